@@ -43,6 +43,8 @@ class TLoopLevel {
     virtual void AddFirstScore(int32_t) {}
     virtual void RequestLevelSwitch(const std::string&) {}
     virtual void ClearRoundOver() {}
+    // Stores the ended round's score for the current player and saves the players.
+    virtual void StoreRoundRecord() {}
     virtual void RestartLevel() {}
     virtual void OpenGameMenu() {}
     virtual void GameMenuBack() {}

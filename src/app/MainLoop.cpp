@@ -145,7 +145,7 @@ void ApplySkipKeys(TLoopLevel& level) {
         QuitRequested = true;
     } else if (level.RoundOver()) {
         level.ClearRoundOver();
-        if (LoopHooks.StoreRoundRecord) LoopHooks.StoreRoundRecord(level);
+        level.StoreRoundRecord();
         level.RestartLevel();
         level.OpenGameMenu();
     } else if (level.GameMenuOpen()) {

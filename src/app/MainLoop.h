@@ -49,8 +49,7 @@ struct TLoopHooks {
     std::function<bool()> JoystickMenuPressed;
     std::function<bool()> JoystickAnyPressed;
     std::function<void()> ResetJoystick;
-    std::function<void(TLoopLevel&)> StoreRoundRecord; // and save the player data
-    std::function<void(TLoopLevel&)> BeforeTick;       // a scripted run presses its keys
+    std::function<void(TLoopLevel&)> BeforeTick; // a scripted run presses its keys
     std::function<void()> MusicFrame;
     std::function<void()> ReturnToStartForm;
     std::function<void()> StartGame;

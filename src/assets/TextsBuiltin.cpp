@@ -152,6 +152,9 @@ const std::pair<int, const char16_t*> BuiltinTexts[] = {
     {231, u"PLAY 2 MINUTES ROUND"},
     {232, u"PLAY 5 MINUTES ROUND"},
     {233, u"PLAY 10 MINUTES ROUND"},
+    // Our own texts.
+    {950, u"Sending records is not available yet."},
+    {951, u"total play time:"},
     {300, u"Take hiccup boost and luciferoids."},
     {317, u"Bring bean to Mr. Bean."},
     {503, u"Stop rolling under magic star for more accurate jump.~You may skip tutorial in menu.~Press any "

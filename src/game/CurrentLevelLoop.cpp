@@ -45,6 +45,30 @@ int32_t TCurrentLevelLoop::FirstScore() const {
     const TRollix* p = CurrentLevel ? CurrentLevel->Player() : nullptr;
     return p ? p->Points : 0;
 }
+bool TCurrentLevelLoop::ListedGameLevel() const {
+    return CurrentLevel && GameMan && GameMan->IsListed(CurrentLevel->ShortFileName());
+}
+void TCurrentLevelLoop::StepGameMenu() {
+    if (CurrentLevel) CurrentLevel->StepGameMenu();
+}
+void TCurrentLevelLoop::StepRoundOver() {
+    if (CurrentLevel) CurrentLevel->StepRoundOver();
+}
+void TCurrentLevelLoop::OpenGameMenu() {
+    if (CurrentLevel) CurrentLevel->OpenGameMenu();
+}
+void TCurrentLevelLoop::GameMenuBack() {
+    if (CurrentLevel) CurrentLevel->GameMenuBack();
+}
+void TCurrentLevelLoop::ShowHelp() {
+    if (CurrentLevel) CurrentLevel->ShowHelp();
+}
+void TCurrentLevelLoop::CloseHelp() {
+    if (CurrentLevel) CurrentLevel->CloseHelp();
+}
+void TCurrentLevelLoop::StoreRoundRecord() {
+    if (CurrentLevel && GameMan) GameMan->StoreRoundRecord(*CurrentLevel);
+}
 void TCurrentLevelLoop::StepPlay() {
     // G shows or hides the ghost; only the drawing sees it.
     if (IsNewPress(GhostKey)) GhostShown = !GhostShown;

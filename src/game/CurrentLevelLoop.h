@@ -22,6 +22,15 @@ class TCurrentLevelLoop : public TLoopLevel {
     bool KeyConsumed() const override;
     bool SwitchDue() const override;
     bool SwitchesLevels() const override { return true; }
+    bool HasGameMenu() const override { return true; }
+    bool ListedGameLevel() const override;
+    void StepGameMenu() override;
+    void StepRoundOver() override;
+    void OpenGameMenu() override;
+    void GameMenuBack() override;
+    void ShowHelp() override;
+    void CloseHelp() override;
+    void StoreRoundRecord() override;
     bool CapturePending() const override;
     int32_t MenuPage() const override;
     int32_t FirstScore() const override;

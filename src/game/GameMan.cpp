@@ -9,6 +9,7 @@
 #include "audio/MusicMan.h"
 #include "audio/SoundMan.h"
 #include "game/CurrentLevelLoop.h"
+#include "game/MenuGameLink.h"
 #include "game/MubDat.h"
 #include "game/ReplayRun.h"
 #include "physics/Rollix.h"
@@ -175,6 +176,17 @@ void TGameMan::LevelFinished(TLevel& level) {
     SaveGameData();
 }
 
+void TGameMan::StoreRoundRecord(TLevel& level) {
+    RecordSite(91007);
+    const TRollix* p = level.Player();
+    if (!CurrentPlayer || !p || level.Replay.ReplayPlaying) return;
+    TRunScore run;
+    run.Jewels = p->Points;
+    CurrentPlayer->StoreRoundRecord(level.ShortFileName(), p->FinishTick, level.RoundLength, &run, p->Points,
+                                    this);
+    SaveGameData();
+}
+
 void HashLevelState(const TLevel& level, TStateHash& hash) {
     hash.AddInt32(level.TickCounter);
     hash.AddInt32(level.RestartPending ? level.RestartCountdown : -1);
@@ -250,6 +262,7 @@ void InstallGameHooks() {
     };
     GameHooks.LoadReplay = PlayReplayFile;
     GameHooks.SaveReplay = SaveCurrentReplay;
+    MenuGame = &GameMenuLink;
 }
 
 void ResetGame() {
@@ -266,4 +279,5 @@ void ResetGame() {
     OtherSlotLevelHook = nullptr;
     LevelFinishedHook = nullptr;
     PlayTickHook = nullptr;
+    if (MenuGame == &GameMenuLink) MenuGame = nullptr;
 }

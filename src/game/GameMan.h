@@ -68,6 +68,9 @@ class TGameMan : public TGameRecords {
     // and the profiles are saved.
     void LevelFinished(TLevel& level);
     std::string FinishedLevel; // file name without folder, empty while none
+    // A timed round ended: its score goes to the current player's round
+    // best (not while a replay plays), and the profiles are saved.
+    void StoreRoundRecord(TLevel& level);
     int32_t FinishedAtTick = 0;
 
   private:

@@ -6,6 +6,7 @@
 #include "app/SiteTrace.h"
 #include "assets/Font.h"
 #include "assets/TexLib.h"
+#include "level/MenuGame.h"
 #include "render/DropEmitter.h"
 #include "render/Rain.h"
 #include "render/RenderContext.h"
@@ -118,6 +119,7 @@ TLevel::~TLevel() {
     for (auto& o : SplineObjects)
         if (o) o->ClearLinks();
     SplineObjects.clear();
+    if (ActiveTextInput == &TextInput) ActiveTextInput = nullptr;
     if (CurrentLevel == this) CurrentLevel = nullptr;
 }
 
@@ -325,7 +327,7 @@ void TLevel::RestartLevel(bool replay, bool keepCheckpoint) {
     RoundOver = false;
     FirstTick = false;
     PreviousFirstTick = false;
-    MenuPage = 0;
+    CloseMenuPage();
     ResetTiming = true;
     RestartPending = false;
     RestartCountdown = 0;
@@ -347,6 +349,9 @@ void TLevel::RestartLevel(bool replay, bool keepCheckpoint) {
         WarnTimer = WarnPhase = 0;
         UsedLeftRight = UsedTurbo = false;
         Physics.HintCountA = Physics.HintCountB = 0;
+        // The level choice opens at the player's last level.
+        if (ShortFileName() == "_Menu_.map" && MenuGame && MenuGame->HasCurrentPlayer())
+            LevelRow = LevelToRow(MenuGame->LevelIndex(MenuGame->LastLevel()));
         SoundLink.Restart();
         if (replay)
             Replay.StartPlayback();

@@ -14,6 +14,7 @@
 #include "gameplay/Water.h"
 #include "gameplay/WaterEffects.h"
 #include "gameplay/Wind.h"
+#include "level/GameMenu.h"
 #include "level/GhostTrack.h"
 #include "level/LevelBoostLights.h"
 #include "level/LevelBoostLink.h"
@@ -271,10 +272,68 @@ class TLevel {
     int32_t ScoreFadeStep = 0;
     std::array<int32_t, ResetRandomCount> ResetRandoms{};
     bool KeyConsumed = false;
-    // Menus and help arrive with their screens.
+
+    // ---- Game menu, help and round screens (GameMenu.cpp) ----
     bool GameMenuOpen = false;
+    int32_t GameMenuIndex = 0;
+    bool ExitScreen = false;
+    bool NameEntry = false;
+    bool ChoosePlayer = false;
     bool HelpOpen = false;
+    // The name being typed (at most 10 characters); the key handlers type
+    // into it while TextInputActive is set.
+    TTextInput TextInput;
+    std::u16string TextCursor;
+    bool TextInputActive = false;
+    // The selected row of the player lists (game menu and page 1), and the
+    // first row each list shows.
+    int32_t PlayerRow = 0;
+    int32_t PlayerFirstRow = 0;
+    // Counted up in every menu tick and every play tick; the cursor blinks by it.
+    int32_t MenuTicks = 0;
+    TMenuKeys MenuKeys;
+    // A line under the game menu saying why a row did nothing, and its ticks left.
+    std::u16string MenuNotice;
+    int32_t MenuNoticeTicks = 0;
+
+    void OpenGameMenu();
+    // Back one screen: out of the name entry or the player choice, else the
+    // menu closes — unless no player exists, when the name entry opens.
+    void GameMenuBack();
+    void ShowHelp();
+    void CloseHelp();
+    void StepGameMenu();
+    void StepRoundOver();
+    // Starts a round of that many ticks (0: a free round) from the beginning.
+    void StartRound(int32_t length);
+    void PlayMenuTick();
+    // The menu keys move the index over the rows (ticking); true when chosen.
+    bool MenuSelect(int32_t& index, int32_t rowCount, const std::vector<int32_t>& skip = {});
+    void DrawGameMenu();
+    void DrawHelp();
+    void DrawRoundOver();
+    // The game menu's rows as drawn, with their colours ("CONTINUE" first
+    // when a game is under way).
+    std::vector<std::u16string> GameMenuRows(std::vector<TRgba8>& colours) const;
+    // 1 while "CONTINUE" heads the game menu, else 0.
+    int32_t GameMenuContinueRows() const;
+    void SetTextInputActive(bool active);
+
+    // ---- Menu-level pages (MenuLevel.cpp) ----
+    // 0: none open; 1 players, 2 settings, 3 exit, 4 web pages, 5 level selection.
     int32_t MenuPage = 0;
+    bool NewNameMode = false;
+    int32_t SettingsRow = 0, ExitRow = 0, WebRow = 0;
+    int32_t LevelRow = 0;
+    int32_t LevelRowIndex = 0;
+    int32_t LevelFirstRow = 0;
+    void OpenMenuPage(int32_t page);
+    void CloseMenuPage();
+    // Runs in every play tick (a level with no page open does nothing).
+    void StepMenuLevel();
+    void DrawMenuPages(int32_t opacity);
+    // The level-selection page's 47 rows with their colours.
+    std::vector<std::u16string> LevelSelectionRows(std::vector<TRgba8>& colours, int32_t opacity) const;
     // Set when the first character passed a finishing gate, with the tick.
     bool Finished = false;
     int32_t FinishedAtTick = 0;
@@ -424,6 +483,14 @@ class TLevel {
     void Write(TByteWriter& out) const;
 
   private:
+    void StartNameEntry();
+    int32_t MenuPlayerCount() const;
+    void ShowMenuNotice(const std::u16string& text);
+    void ActivateGameMenuRow(int32_t row);
+    float MenuScreenHeight() const;
+    void ShowPageLayer(int32_t page, bool visible);
+    void SwitchFromMenu(const std::string& target);
+    void DrawLevelSelection(const TMubFont& font, float h, int32_t opacity);
     int32_t LastLoadingProgress = -1;
     void InstallLayerHooks();
     void InitBorderEdges();

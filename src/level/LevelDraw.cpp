@@ -114,9 +114,13 @@ void TLevel::DrawLevel() {
         DrawScoreHints();
         DrawXHints();
     }
-    // 8. The status line (the menus come with their screens), the main
-    // menu's keys; then back to screen units for the overlays.
+    // 8. The status line with an open menu page, the game menu, the help
+    // and round-over screens, the main menu's keys; then back to screen
+    // units for the overlays.
     if (!GameMenuOpen && !HelpOpen) DrawStatusLine();
+    if (GameMenuOpen) DrawGameMenu();
+    if (HelpOpen) DrawHelp();
+    if (RoundOver) DrawRoundOver();
     DrawMenuKeyHints();
     Materials.Base.Apply();
     SetLighting(false);

@@ -223,8 +223,9 @@ void StepRestartCountdown(TLevel& lv, int32_t tickCount) {
     Draw();
 }
 
-void StepMenuLevel() {
+void StepMenuPage(TLevel& lv) {
     Probe("menu-level");
+    lv.StepMenuLevel();
     Draw();
 }
 
@@ -275,7 +276,7 @@ void TLevel::StepPlay(int32_t tickCount) {
     StepScoreFade(*this, tickCount);
     StepCameraEffects(*this, tickCount);
     StepRestartCountdown(*this, tickCount);
-    StepMenuLevel();
+    StepMenuPage(*this);
     PreviousFirstTick = FirstTick;
     FirstTick = false;
     StepRoundCountdown(*this);

@@ -3,6 +3,7 @@
 // of the old scene and the first of the new are captured, and one of three
 // effects blends them while the simulation waits.
 #include "level/Level.h"
+#include "level/MenuGame.h"
 
 #include "app/Ease.h"
 #include "app/GameState.h"
@@ -104,11 +105,12 @@ void TLevel::AdvanceTransition(int32_t ticks) {
         FadeCounter = std::max(FadeCounter - ticks, 0);
         if (FadeCounter == 0) {
             TransitionActive = false;
-            // Here the help screen will open after the fade into a tutorial
-            // (a file name starting "TUTORIAL", not after a teleport, not over
-            // an open game menu), and the game menu when no player profile
-            // exists yet; both wait for those screens, and until then the
-            // level simply goes on.
+            // A tutorial opens with its help; a game that keeps players and
+            // has none asks for a name first.
+            if (UpperAnsi(ShortFileName()).rfind("TUTORIAL", 0) == 0 && SwitchKind != SwitchTeleport &&
+                !GameMenuOpen)
+                ShowHelp();
+            if (MenuGame && MenuGame->PlayerRequired() && MenuGame->PlayerCount() == 0) OpenGameMenu();
         }
     }
 }

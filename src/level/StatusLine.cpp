@@ -382,8 +382,15 @@ void TLevel::DrawStatusLine() {
         }
         return;
     }
-    // The menu levels' pages come with the menu levels.
+    // An open page of a menu level; the level choice keeps its scene in view.
     const std::string& title = Header.LevelTitle;
+    if (MenuPage != 0) {
+        DrawMenuPages(title == "GAMEMENU" ? 200 : 255);
+        SetProjection(0.0f, 0.0f, 1024.0f, h, 0.0f);
+        Materials.Base.Apply();
+        SetLighting(false);
+        ResetBlending();
+    }
     if (title == "GAMEMENU" || title == "MAINMENU") return;
     const TRollix* p = Player();
 

@@ -6,6 +6,7 @@
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "app/SiteTrace.h"
+#include "level/MenuGame.h"
 #include "platform/GlDrivers.h"
 #include "platform/KeyMap.h"
 #include "platform/OpenUrl.h"
@@ -266,6 +267,10 @@ int RunWindowedGame(const TGameStartOptions& options) {
     LoopHooks.JoystickMenuPressed = [] { return Joystick.Pressed(DefaultJoyMenu); };
     LoopHooks.JoystickAnyPressed = [] { return Joystick.AnyButtonPressed(); };
     LoopHooks.ResetJoystick = [] { Joystick.Reset(); };
+    // The menus' web pages open in the browser while the game steps aside.
+    OpenWebPageHook = [&window](const std::string& url) {
+        if (OpenWebAddress(url) && window.Handle()) SDL_MinimizeWindow(window.Handle());
+    };
 
     TimerEnabled = true;
     StartTickClock();
@@ -303,6 +308,7 @@ int RunWindowedGame(const TGameStartOptions& options) {
         }
     }
     ShutdownGame();
+    OpenWebPageHook = nullptr;
     Joystick.Destroy();
     window.Destroy();
     SetFatalErrorHandler(nullptr);

@@ -9,12 +9,14 @@
 #include "assets/Font.h"
 #include "assets/Texts.h"
 #include "gameplay/LevelBoosts.h"
+#include "level/GameMenu.h"
 #include "level/StatusLine.h"
 #include "render/DropEmitter.h"
 #include "render/NullRenderBackend.h"
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -613,3 +615,83 @@ TEST_F(StatusLine, HintsRiseGrowAndFade) {
 }
 
 } // namespace
+
+// The game menu's screens and the menu levels' pages, without a game behind
+// them (no players): each screen draws its texts where it says.
+TEST_F(StatusLine, MenuScreensAndPagesDrawTheirTexts) {
+    using TSetUp = std::function<void(TLevel&)>;
+    struct {
+        const char* Name;
+        TSetUp Open;
+        std::function<void(TLevel&)> Draw;
+        std::vector<std::u16string> Shown;
+    } cases[] = {
+        {"game menu",
+         [](TLevel& l) { l.OpenGameMenu(); },
+         [](TLevel& l) { l.DrawGameMenu(); },
+         {u"PLAY FREE ROUND", u"PLAY 2 MINUTES ROUND", u"NEW PLAYER", u"CHOOSE PLAYER", u"HELP (F1)",
+          u"SEND MY RECORDS TO ROLLIX WEBPAGE", u"VIEW RECORDS ON ROLLIX WEBPAGE", u"EXIT ROLLIX"}},
+        {"name entry",
+         [](TLevel& l) {
+             l.OpenGameMenu();
+             l.GameMenuBack();
+             l.TextInput.Text = u"Ann";
+             l.TextCursor = u"_";
+         },
+         [](TLevel& l) { l.DrawGameMenu(); },
+         {u"NEW PLAYER", u"Ann_"}},
+        {"help", [](TLevel& l) { l.ShowHelp(); }, [](TLevel& l) { l.DrawHelp(); }, {}},
+        {"round over",
+         [](TLevel& l) {
+             l.RoundOver = true;
+             l.Player()->Points = 321;
+         },
+         [](TLevel& l) { l.DrawRoundOver(); },
+         {u"TIME'S UP!", u"Your score:", u"321", u"Press Escape to continue"}},
+        {"page 1",
+         [](TLevel& l) { l.OpenMenuPage(1); },
+         [](TLevel& l) { l.DrawMenuPages(255); },
+         {u"PLAY ROLLIX", u"enter your name"}},
+        {"page 2",
+         [](TLevel& l) { l.OpenMenuPage(2); },
+         [](TLevel& l) { l.DrawMenuPages(255); },
+         {u"SETTINGS", u"BACK", u"Volume: 100", u"VOLUME UP", u"VOLUME DOWN"}},
+        {"page 3",
+         [](TLevel& l) { l.OpenMenuPage(3); },
+         [](TLevel& l) { l.DrawMenuPages(255); },
+         {u"EXIT ROLLIX", u"YES", u"NO"}},
+        {"page 4",
+         [](TLevel& l) { l.OpenMenuPage(4); },
+         [](TLevel& l) { l.DrawMenuPages(255); },
+         {u"WEB PAGES", u"BACK"}},
+        {"page 5",
+         [](TLevel& l) { l.OpenMenuPage(5); },
+         [](TLevel& l) { l.DrawMenuPages(200); },
+         {u"Rainbow day", u"Best score", u"Best time"}},
+    };
+    for (const auto& c : cases) {
+        Level->RestartLevel(false, false);
+        Level->GameMenuOpen = Level->HelpOpen = Level->NameEntry = Level->RoundOver = false;
+        c.Open(*Level);
+        Gl->Clear(Gl::ColorBufferBit);
+        c.Draw(*Level);
+        std::vector<std::u16string> drawn;
+        for (const TDrawnText& t : Texts())
+            drawn.push_back(t.Text);
+        EXPECT_FALSE(Gl->Vertices.empty()) << c.Name;
+        for (const std::u16string& text : c.Shown)
+            EXPECT_NE(std::find(drawn.begin(), drawn.end(), text), drawn.end())
+                << c.Name << ": " << std::string(text.begin(), text.end());
+    }
+    // The round's score stands right after its label, in its own colour.
+    Level->RoundOver = true;
+    Level->Player()->Points = 321;
+    Gl->Clear(Gl::ColorBufferBit);
+    Level->DrawRoundOver();
+    const auto label = FindText(u"Your score:");
+    const auto score = FindText(u"321");
+    ASSERT_TRUE(label && score);
+    EXPECT_NEAR(score->Left, label->Left + MubFont->TextWidth(u"Your score: "), 0.05f);
+    EXPECT_EQ(score->Colour, (std::array<uint8_t, 4>{255, 90, 50, 255}));
+    MenuKeyHints = true;
+}

@@ -50,6 +50,7 @@ struct TFakeLevel : TLoopLevel {
         Log.push_back("clear round");
     }
     void RestartLevel() override { Log.push_back("restart"); }
+    void StoreRoundRecord() override { Log.push_back("store record"); }
     void OpenGameMenu() override {
         MenuOpen = true;
         Log.push_back("open menu");
@@ -88,7 +89,6 @@ class MainLoopTest : public ::testing::Test {
         StartTickClock();
         LoopLevel = &Level;
         PresentFrame = [this] { ++Frames; };
-        LoopHooks.StoreRoundRecord = [this](TLoopLevel&) { Level.Log.push_back("store record"); };
     }
     void TearDown() override {
         ResetMainLoop();

@@ -1,0 +1,589 @@
+// The game menu and the screens over a level: the menu keys, the list
+// control, the game menu with its name entry and player choice, the help,
+// the round-over and the exit screens, and the timed rounds.
+#include "level/GameMenu.h"
+
+#include "app/GameState.h"
+#include "app/InputState.h"
+#include "app/Random.h"
+#include "app/SiteTrace.h"
+#include "assets/TexLib.h"
+#include "assets/Texts.h"
+#include "level/Level.h"
+#include "level/MenuGame.h"
+#include "level/StatusLine.h"
+#include "render/RenderContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+TMenuGame* MenuGame = nullptr;
+std::function<void(const std::string&)> OpenWebPageHook;
+std::function<std::string(std::string&)> SubmitRecordsHook;
+std::function<void()> SaveSettingsHook;
+std::function<void(TMenuJoystick&)> MenuJoystickHook;
+std::string RecordsLadderUrl = "http://localhost:8080/ladder";
+std::string GameWebPageUrl = "https://rollix.invalid/";
+std::string MakerWebPageUrl = "https://rollix.invalid/team";
+
+const std::vector<int32_t> LevelHeadingRows = {1, 13, 20, 29, 36, 40};
+
+namespace {
+constexpr const char* MenuTickSound = "FX\\Menu tick.ogg";
+constexpr const char* EndScreenPicture = "Credits\\zestars_endscreen_1024.jpg";
+constexpr const char* SparkPicture = "Effects\\hvezda_4.png";
+constexpr int32_t NameLength = 10;
+// How long the menu's notice line (a refused action) stays.
+constexpr int32_t NoticeTicks = 300;
+
+TRgba8 Rgb(int32_t r, int32_t g, int32_t b, int32_t a = 255) {
+    auto byte = [](int32_t v) { return uint8_t(std::clamp(v, 0, 255)); };
+    return {byte(r), byte(g), byte(b), byte(a)};
+}
+
+std::u16string Widen(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
+
+// A picture of its drawn size, scaled, centred on the point.
+void DrawScreenPicture(TMyTexture* texture, float cx, float cy, float scale, TRgba8 colour) {
+    if (!texture || !RenderContextReady()) return;
+    TRenderBackend& r = Renderer();
+    const uint32_t id = uint32_t(texture->TextureId());
+    const float w = float(texture->Width) * scale * 0.5f, h = float(texture->Height) * scale * 0.5f;
+    BindTexture(id);
+    r.Color4ub(colour.R, colour.G, colour.B, colour.A);
+    r.Begin(Gl::Quads);
+    const float xs[4] = {cx - w, cx + w, cx + w, cx - w}, ys[4] = {cy - h, cy - h, cy + h, cy + h};
+    for (int32_t i = 0; i < 4; ++i) {
+        r.TexCoord2f(texture->Corners[size_t(i)].X, texture->Corners[size_t(i)].Y);
+        r.Vertex2f(xs[i], ys[i]);
+    }
+    r.End();
+}
+
+void BeginScreen(float w, float h) {
+    SetProjection(0.0f, 0.0f, w, h, 0.0f);
+    SetLighting(false);
+    ResetBlending();
+}
+
+// The text with its cursor, centred on the text alone.
+void DrawTypedText(const TMubFont& font, const std::u16string& text, const std::u16string& cursor, float y,
+                   float cx, TRgba8 colour) {
+    const float x = cx - font.TextWidth(text) * 0.8f * 0.5f;
+    font.DrawText(text + cursor, colour, 0.8f, y, x);
+}
+} // namespace
+
+// ---- Keys ----
+
+void RepeatMenuKeys(TMenuKeys& k, bool heldPrev, bool heldNext, bool heldSelect) {
+    k.PrevHeld = heldPrev ? k.PrevHeld + 1 : 0;
+    k.NextHeld = heldNext ? k.NextHeld + 1 : 0;
+    if (heldPrev) {
+        k.NextHeld = 0;
+        heldNext = false;
+    }
+    if (!heldPrev) k.PrevFirst = true;
+    if (!heldNext) k.NextFirst = true;
+    if (k.PrevHeld > (k.PrevFirst ? 30 : 10)) {
+        k.PrevHeld = 0;
+        k.KeyPrev = true;
+        k.PrevFirst = false;
+    }
+    if (k.NextHeld > (k.NextFirst ? 30 : 10)) {
+        k.NextHeld = 0;
+        k.KeyNext = true;
+        k.NextFirst = false;
+    }
+    k.SelectHeld = heldSelect ? k.SelectHeld + 1 : 0;
+    if (!heldSelect) k.SelectFirst = true;
+    if (k.SelectHeld > (k.SelectFirst ? 30 : 4)) {
+        k.SelectHeld = 0;
+        k.KeySelect = true;
+        k.SelectFirst = false;
+    }
+}
+
+void ReadMenuKeys(TMenuKeys& k) {
+    TMenuJoystick j;
+    if (MenuJoystickHook) MenuJoystickHook(j);
+    if (!j.Enabled) j = TMenuJoystick{};
+    k.KeyPrev = IsNewPress(Vk::Up) || IsNewPress(Vk::Left) || IsNewPress(KeyWheelUp) || j.UpPressed ||
+                j.LeftPressed;
+    k.KeyNext = IsNewPress(Vk::Down) || IsNewPress(Vk::Right) || IsNewPress(KeyWheelDown) || j.DownPressed ||
+                j.RightPressed;
+    const bool heldPrev = IsKeyDown(Vk::Up) || IsKeyDown(Vk::Left) || j.UpHeld || j.LeftHeld;
+    const bool heldNext = IsKeyDown(Vk::Down) || IsKeyDown(Vk::Right) || j.DownHeld || j.RightHeld;
+    k.KeySelect = IsNewPress(Vk::Return) || j.JumpPressed || IsNewPress(KeyMouseLeft);
+    const bool heldSelect = IsKeyDown(Vk::Return) || j.JumpHeld || IsKeyDown(KeyMouseLeft);
+    RepeatMenuKeys(k, heldPrev, heldNext, heldSelect);
+    k.KeyBack = IsNewPress(Vk::Escape) || j.MenuPressed;
+}
+
+bool MoveMenuIndex(const TMenuKeys& keys, int32_t& index, int32_t rowCount, const std::vector<int32_t>& skip) {
+    if (rowCount <= 0) {
+        index = 0;
+        return false;
+    }
+    // A list that lost rows since the index was set (a row that went away,
+    // a player added past the end) keeps its nearest row.
+    index = std::clamp(index, 0, rowCount - 1);
+    const int32_t step = (keys.KeyNext ? 1 : 0) - (keys.KeyPrev ? 1 : 0);
+    index += step;
+    const int32_t direction = step < 0 ? -1 : 1;
+    for (int32_t row : skip)
+        if (index == row) index += direction;
+    if (index >= rowCount) index = 0;
+    if (index < 0) index = rowCount - 1;
+    return keys.KeySelect;
+}
+
+// ---- Level-selection rows ----
+
+int32_t RowToLevel(int32_t row) {
+    int32_t below = row > 0 ? 1 : 0;
+    for (int32_t heading : LevelHeadingRows)
+        below += heading < row ? 1 : 0;
+    return std::clamp(row - below, 0, 39);
+}
+
+int32_t LevelToRow(int32_t index) {
+    // The main game level and levels outside the table stand at the first level's row.
+    if (index < 0 || index > 39) return 2;
+    if (index <= 10) return index + 2;
+    if (index <= 16) return index + 3;
+    if (index <= 24) return index + 4;
+    if (index <= 30) return index + 5;
+    if (index <= 33) return index + 6;
+    return index + 7;
+}
+
+std::u16string ThousandsText(int32_t value) {
+    std::string s = std::to_string(value);
+    if (s.size() > 3) s.insert(s.size() - 3, ".");
+    if (s.size() > 7) s.insert(s.size() - 7, ".");
+    return Widen(s);
+}
+
+std::u16string RecordTimeText(int32_t ticks) {
+    return ticks <= 0 ? u"-" : StatusTimeText(ticks);
+}
+
+std::u16string RecordScoreText(int32_t score) {
+    return score <= PlaceholderScore ? u"-" : Widen(std::to_string(score));
+}
+
+// ---- The list control ----
+
+std::vector<int32_t> VisibleMenuRows(const TMenuList& list, int32_t& firstRow) {
+    const int32_t n = int32_t(list.Texts.size());
+    std::vector<int32_t> rows;
+    if (n <= 0) return rows;
+    const int32_t index = std::clamp(list.Index, 0, n - 1);
+    const int32_t shown = std::clamp(list.VisibleRows, 1, n);
+    if (shown >= n) {
+        firstRow = 0;
+    } else if (list.Cyclic) {
+        firstRow = ((index - shown / 2) % n + n) % n;
+    } else {
+        firstRow = std::clamp(firstRow, 0, n - shown);
+        if (index < firstRow) firstRow = index;
+        if (index >= firstRow + shown) firstRow = index - shown + 1;
+    }
+    for (int32_t i = 0; i < shown; ++i)
+        rows.push_back(list.Cyclic ? (firstRow + i) % n : firstRow + i);
+    return rows;
+}
+
+void DrawMenuList(const TMenuList& list, int32_t& firstRow) {
+    const std::vector<int32_t> rows = VisibleMenuRows(list, firstRow);
+    if (rows.empty() || !MubFont) return;
+    const TMubFont& font = *MubFont;
+    const float step = list.RowHeight * list.Scale;
+    const int32_t wanted = std::max(list.VisibleRows, 1);
+    float y = list.Y + float(wanted - int32_t(rows.size())) * step * 0.5f;
+    const int32_t index = std::clamp(list.Index, 0, int32_t(list.Texts.size()) - 1);
+    for (int32_t row : rows) {
+        std::u16string text = list.Texts[size_t(row)];
+        float x = list.X;
+        if (!text.empty() && text[0] == u'`') {
+            text.erase(0, 1);
+            x -= 10.0f;
+        }
+        TRgba8 c = size_t(row) < list.Colours.size() ? list.Colours[size_t(row)] : TRgba8{};
+        c.A = uint8_t(int32_t(c.A) * list.Opacity / 255);
+        const float width = font.TextWidth(text) * list.Scale;
+        const float left = list.Centred ? x - width * 0.5f : x;
+        font.DrawText(text, c, list.Scale, y, left);
+        if (row == index) {
+            // The marks either side of the selected row breathe with the tick.
+            const float swing = 4.0f * std::sin(float(list.Tick) * 0.12f);
+            const float markScale = list.Scale * 0.7f;
+            const float gap = 14.0f + swing;
+            const float open = font.TextWidth(u">") * markScale;
+            const float markLeft = left - gap - open, markRight = left + width + gap;
+            font.DrawText(u">", c, markScale, y, markLeft);
+            font.DrawText(u"<", c, markScale, y, markRight);
+            if (list.Sparkles) {
+                const float pulse = 0.5f + 0.5f * std::sin(float(list.Tick) * 0.3f);
+                const TRgba8 spark = Rgb(255, 255, 220, int32_t((120.0f + 100.0f * pulse) * list.Opacity / 255));
+                TMyTexture* t = TexLib.TextureByName(SparkPicture);
+                const float k = 0.25f + 0.1f * pulse;
+                SetBlend(Gl::SrcAlpha, Gl::One);
+                DrawScreenPicture(t, markLeft + open * 0.5f, y, k, spark);
+                DrawScreenPicture(t, markRight + open * 0.5f, y, k, spark);
+                ResetBlending();
+            }
+        }
+        y += step;
+    }
+}
+
+void DrawScreenRect(float w, float h, TRgba8 colour) {
+    if (!RenderContextReady()) return;
+    TRenderBackend& r = Renderer();
+    r.Disable(Gl::Texture2D);
+    SetBlend(Gl::SrcAlpha, Gl::OneMinusSrcAlpha);
+    r.Color4ub(colour.R, colour.G, colour.B, colour.A);
+    r.Begin(Gl::Quads);
+    r.Vertex2f(0.0f, 0.0f);
+    r.Vertex2f(w, 0.0f);
+    r.Vertex2f(w, h);
+    r.Vertex2f(0.0f, h);
+    r.End();
+    r.Enable(Gl::Texture2D);
+    ResetBlending();
+}
+
+// ---- The level's menus ----
+
+void TLevel::PlayMenuTick() {
+    const float pitch = 1.0f - 0.02f * NextRandom();
+    if (!Physics.Sound) return;
+    const TRollix* p = Player();
+    Physics.Sound->PlayAt(MenuTickSound, p ? p->Centre : TVec2{CameraX, CameraY}, pitch, -1);
+}
+
+bool TLevel::MenuSelect(int32_t& index, int32_t rowCount, const std::vector<int32_t>& skip) {
+    if (MenuKeys.KeyPrev) PlayMenuTick();
+    if (MenuKeys.KeyNext) PlayMenuTick();
+    if (MenuKeys.KeySelect || MenuKeys.KeyBack) PlayMenuTick();
+    return MoveMenuIndex(MenuKeys, index, rowCount, skip);
+}
+
+void TLevel::SetTextInputActive(bool active) {
+    TextInputActive = active;
+    TextInput.MaxLength = NameLength;
+    if (active)
+        ActiveTextInput = &TextInput;
+    else if (ActiveTextInput == &TextInput)
+        ActiveTextInput = nullptr;
+}
+
+void TLevel::StartNameEntry() {
+    NameEntry = true;
+    TextInput.Text.clear();
+    SetTextInputActive(true);
+}
+
+int32_t TLevel::MenuPlayerCount() const {
+    return MenuGame ? MenuGame->PlayerCount() : 0;
+}
+
+void TLevel::OpenGameMenu() {
+    RecordSite(21801);
+    GameMenuOpen = true;
+    GameMenuIndex = 0;
+    PlayMenuTick();
+}
+
+void TLevel::GameMenuBack() {
+    RecordSite(21802);
+    if (NameEntry) {
+        NameEntry = false;
+        SetTextInputActive(false);
+    } else if (ChoosePlayer) {
+        ChoosePlayer = false;
+    } else if (MenuPlayerCount() > 0) {
+        GameMenuOpen = false;
+    } else {
+        // No player yet: the menu stays until one is made.
+        StartNameEntry();
+    }
+}
+
+void TLevel::ShowHelp() {
+    HelpOpen = true;
+    PlayMenuTick();
+}
+
+void TLevel::CloseHelp() {
+    HelpOpen = false;
+    PlayMenuTick();
+}
+
+void TLevel::StartRound(int32_t length) {
+    RecordSite(21803);
+    GameMenuBack();
+    RoundLength = length;
+    RestartLevel(false, false);
+    if (!FirstStepsDone) ShowHelp();
+}
+
+void TLevel::ShowMenuNotice(const std::u16string& text) {
+    MenuNotice = text;
+    MenuNoticeTicks = NoticeTicks;
+}
+
+void TLevel::ActivateGameMenuRow(int32_t row) {
+    switch (row) {
+    case -1:
+        GameMenuBack();
+        break;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        StartRound(RoundRowLengths[row]);
+        break;
+    case 4:
+        StartNameEntry();
+        break;
+    case 5:
+        if (MenuPlayerCount() > 0)
+            ChoosePlayer = true;
+        else
+            StartNameEntry();
+        break;
+    case 6:
+        ShowHelp();
+        ClearKeys();
+        break;
+    case 7: {
+        // Nothing to send without a player.
+        if (!MenuGame || !MenuGame->HasCurrentPlayer()) break;
+        if (!SubmitRecordsHook) {
+            ShowMenuNotice(Text(MenuText::SendingNotAvailable));
+        } else {
+            std::string error;
+            const std::string answer = SubmitRecordsHook(error);
+            if (!answer.empty() && OpenWebPageHook)
+                OpenWebPageHook(answer);
+            else if (answer.empty())
+                ShowMenuNotice(Utf8ToUtf16(error));
+        }
+        ClearKeys();
+        ResetTiming = true;
+        break;
+    }
+    case 8:
+        if (OpenWebPageHook) OpenWebPageHook(RecordsLadderUrl);
+        ClearKeys();
+        break;
+    case 9:
+        ExitScreen = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void TLevel::StepGameMenu() {
+    RecordSite(21804);
+    ReadMenuKeys(MenuKeys);
+    ++MenuTicks;
+    if (MenuNoticeTicks > 0 && --MenuNoticeTicks == 0) MenuNotice.clear();
+    // One screen a tick: the Enter that adds a player never also picks a row.
+    if (ExitScreen) {
+        if (AnyNewPress()) QuitRequested = true;
+    } else if (NameEntry) {
+        SetTextInputActive(true);
+        TextCursor = MenuTicks % 100 >= 50 ? u"_" : u"";
+        if (IsNewPress(Vk::Return) && !TextInput.Text.empty() && MenuGame) {
+            MenuGame->AddPlayer(TextInput.Text);
+            MenuGame->SaveGameData();
+            PlayerRow = MenuGame->PlayerCount() + 1;
+            GameMenuBack();
+            RestartLevel(false, false);
+        }
+    } else if (ChoosePlayer) {
+        SetTextInputActive(false);
+        const int32_t players = MenuPlayerCount();
+        if (MenuSelect(PlayerRow, players + 1)) {
+            if (PlayerRow == 0) {
+                GameMenuBack();
+            } else if (MenuGame) {
+                MenuGame->SelectPlayer(PlayerRow - 1);
+                MenuGame->SaveGameData();
+                RestartLevel(false, false);
+                GameMenuBack();
+            }
+        }
+    } else {
+        SetTextInputActive(false);
+        const int32_t c = GameMenuContinueRows();
+        if (MenuSelect(GameMenuIndex, 10 + c)) ActivateGameMenuRow(GameMenuIndex - c);
+    }
+}
+
+int32_t TLevel::GameMenuContinueRows() const {
+    return MenuGame && MenuGame->HasCurrentPlayer() && TickCounter > 10 ? 1 : 0;
+}
+
+void TLevel::StepRoundOver() {
+    ReadMenuKeys(MenuKeys);
+}
+
+std::vector<std::u16string> TLevel::GameMenuRows(std::vector<TRgba8>& colours) const {
+    std::vector<std::u16string> rows;
+    colours.clear();
+    auto add = [&](std::u16string text, TRgba8 c) {
+        rows.push_back(std::move(text));
+        colours.push_back(c);
+    };
+    if (GameMenuContinueRows()) add(Text(MenuText::Continue), Rgb(190, 220, 130));
+    const std::string file = ShortFileName();
+    for (int32_t i = 0; i < 4; ++i) {
+        std::u16string text = Text(MenuText::FreeRound + i);
+        const int32_t best = i > 0 && MenuGame ? MenuGame->RoundBest(file, RoundRowLengths[i]) : -1;
+        if (best > 0) text += u" (" + Text(MenuText::Record) + u" " + Widen(std::to_string(best)) + u")";
+        add(text, Rgb(140, 200, 130));
+    }
+    add(Text(MenuText::NewPlayer), Rgb(130, 140, 200));
+    add(Text(MenuText::ChoosePlayer), Rgb(130, 140, 200));
+    add(Text(MenuText::Help), Rgb(200, 200, 130));
+    add(Text(MenuText::SendRecords), Rgb(130, 180, 180));
+    add(Text(MenuText::ViewRecords), Rgb(130, 180, 180));
+    add(Text(MenuText::ExitRollix), Rgb(200, 130, 140));
+    return rows;
+}
+
+float TLevel::MenuScreenHeight() const {
+    return 1024.0f * float(ViewHeight) / float(std::max(ViewWidth, 1));
+}
+
+void TLevel::DrawGameMenu() {
+    RecordSite(21805);
+    if (ViewWidth < 1 || ViewHeight < 1 || !MubFont) return;
+    const TMubFont& font = *MubFont;
+    const float h = MenuScreenHeight();
+    BeginScreen(1024.0f, h);
+    Materials.Base.Apply();
+    SetLighting(false);
+    DrawScreenRect(1024.0f, h, ExitScreen ? Rgb(0, 0, 0, 255) : Rgb(0, 0, 10, 200));
+    const TRgba8 title = Rgb(80, 167, 220);
+    if (ExitScreen) {
+        DrawScreenPicture(TexLib.TextureByName(EndScreenPicture), 512.0f, h * 0.5f, h / 768.0f,
+                          Rgb(255, 255, 255));
+        return;
+    }
+    if (NameEntry) {
+        font.DrawTextCentred(Text(MenuText::NewPlayer), title, true, 1.0f, h * 0.5f - 20.0f, 512.0f);
+        DrawTypedText(font, TextInput.Text, TextCursor, h * 0.5f + 20.0f, 512.0f, Rgb(255, 255, 255));
+        return;
+    }
+    TMenuList list;
+    list.Tick = MenuTicks;
+    if (ChoosePlayer) {
+        list.Texts.push_back(Text(MenuText::Back));
+        list.Colours.push_back(Rgb(255, 90, 50));
+        for (int32_t i = 0; i < MenuPlayerCount(); ++i) {
+            list.Texts.push_back(MenuGame->PlayerNameAt(i));
+            list.Colours.push_back(Rgb(255, 255, 255));
+        }
+        list.Y = h * 0.5f - 70.0f;
+        list.Cyclic = true;
+        list.RowHeight = 38.0f;
+        list.VisibleRows = 5;
+        list.Index = PlayerRow;
+        font.DrawTextCentred(Text(MenuText::ChoosePlayer), title, true, 1.0f, h * 0.5f - 110.0f, 512.0f);
+        DrawMenuList(list, PlayerFirstRow);
+        return;
+    }
+    list.Texts = GameMenuRows(list.Colours);
+    list.Y = h * 0.5f - 140.0f;
+    list.RowHeight = 39.0f;
+    list.VisibleRows = int32_t(list.Texts.size());
+    list.Index = GameMenuIndex;
+    int32_t first = 0;
+    DrawMenuList(list, first);
+    if (MenuGame && MenuGame->HasCurrentPlayer())
+        font.DrawTextCentred(MenuGame->CurrentPlayerName(), title, true, 1.0f, h * 0.5f - 185.0f, 512.0f);
+    if (!MenuNotice.empty())
+        font.DrawTextCentred(MenuNotice, Rgb(255, 190, 120), true, 0.6f,
+                             list.Y + float(list.Texts.size()) * 39.0f * 0.8f + 20.0f, 512.0f);
+}
+
+void TLevel::DrawHelp() {
+    RecordSite(21806);
+    if (ViewWidth < 1 || ViewHeight < 1 || !MubFont) return;
+    const TMubFont& font = *MubFont;
+    const float w = 768.0f * float(ViewWidth) / float(ViewHeight);
+    BeginScreen(w, 768.0f);
+    Materials.Base.Apply();
+    SetLighting(false);
+    DrawScreenRect(w, 768.0f, Rgb(0, 10, 0, 200));
+    const std::string file = ShortFileName();
+    const int32_t index = MenuGame ? MenuGame->LevelIndex(file) : -1;
+    if (index >= 0 && index < 40)
+        font.DrawTextCentred(Text(MenuText::LevelTitles + index), Rgb(80, 167, 220), true, 1.0f, 20.0f,
+                             w * 0.5f);
+    float y = 50.0f;
+    const std::u16string goal = LevelTask(file);
+    font.DrawText(goal, Rgb(90, 187, 250), 0.8f, y, 50.0f);
+    if (!goal.empty()) {
+        font.DrawText(Text(MenuText::Hint), Rgb(80, 220, 167), 1.0f, 100.0f, 50.0f);
+        y = 140.0f;
+        y += font.DrawTextBox(LevelHint(file), Rgb(180, 190, 205), w - 120.0f, false, 0.0f, 0.0f, 0.7f, y, 60.0f);
+    }
+    bool first = true;
+    for (int32_t boost : Header.HelpBoosts) {
+        if (boost < 1 || boost > 49) continue;
+        if (first) {
+            y += 40.0f;
+            font.DrawText(Text(MenuText::Boosts), Rgb(80, 220, 167), 1.0f, y, 50.0f);
+            y += 40.0f;
+            first = false;
+        }
+        y += 10.0f;
+        char icon[48];
+        std::snprintf(icon, sizeof icon, "BoostIcons\\BoostIcon%02d.png", boost);
+        TMyTexture* t = TexLib.TextureByName(icon);
+        if (t) (void)t->TextureId();
+        const float k = t && t->Width > 0 ? 40.0f / float(std::max(t->Width, t->Height)) : 1.0f;
+        DrawScreenPicture(t, 100.0f, y, k, Rgb(255, 255, 255));
+        const float height = font.DrawTextBox(Text(MenuText::BoostDescriptions + boost), Rgb(180, 190, 205),
+                                              w - 210.0f, false, 0.0f, 0.0f, 0.7f, y, 150.0f);
+        y += height + 10.0f;
+    }
+}
+
+void TLevel::DrawRoundOver() {
+    RecordSite(21807);
+    if (ViewWidth < 1 || ViewHeight < 1 || !MubFont) return;
+    const TMubFont& font = *MubFont;
+    const float w = 768.0f * float(ViewWidth) / float(ViewHeight);
+    BeginScreen(w, 768.0f);
+    Materials.Base.Apply();
+    SetLighting(false);
+    DrawScreenRect(w, 768.0f, Rgb(0, 10, 0, 200));
+    const float c = w * 0.5f;
+    font.DrawTextCentred(Text(MenuText::TimesUp), Rgb(80, 167, 220), true, 1.0f, 768.0f / 2.0f - 60.0f, c);
+    const TRollix* p = Player();
+    const int32_t score = p ? p->Points : 0;
+    const std::u16string label = Text(MenuText::YourScore) + u" ";
+    const std::u16string value = Widen(std::to_string(score));
+    const float left = c - font.TextWidth(label + value) * 0.5f;
+    font.DrawText(label, Rgb(130, 140, 160), 1.0f, 768.0f / 2.0f - 10.0f, left);
+    font.DrawText(value, Rgb(255, 90, 50), 1.0f, 768.0f / 2.0f - 10.0f, left + font.TextWidth(label));
+    float y = 768.0f / 2.0f + 30.0f;
+    if (MenuGame && MenuGame->HasCurrentPlayer() &&
+        MenuGame->IsNewRoundRecord(ShortFileName(), RoundLength, score)) {
+        font.DrawTextCentred(Text(MenuText::NewRecord), Rgb(255, 90, 50), true, 1.0f, y, c);
+        y += 40.0f;
+    }
+    font.DrawTextCentred(Text(MenuText::PressEscape), Rgb(130, 140, 160), true, 1.0f, y, c);
+}
