@@ -125,6 +125,25 @@ const TBadSource BadSources[] = {
      "small.json: sky.clouds: scale: must be 1..10000 each"},
     {"\"stars\": {", "\"clouds\": {\"texture\": \"Levels\\\\ground.png\", \"scale\": 300}, \"stars\": {",
      "small.json: sky.clouds: scale: expected a point [x, y]"},
+    {"\"type\": 4, \"points\": 20,", "\"type\": 4, \"menuPage\": 1,",
+     "small.json: boosts[0]: menuPage: only a gate (type 19) opens a menu page"},
+    {"\"target\": \"Next.map\"", "\"target\": \"Next.map\", \"menuPage\": 6",
+     "small.json: boosts[1]: menuPage: must be 1..5"},
+    // The page would show and hide a layer the level does not have.
+    {"\"target\": \"Next.map\"", "\"menuPage\": 1",
+     "small.json: boosts[1]: menuPage: page 1 needs layer 2 for its background; the highest layer is 0"},
+    {"\"points\": 20,", "\"points\": 20, \"switches\": \"AG\",",
+     "small.json: boosts[0]: switches: no switch \"G\""},
+    {"\"points\": 20,", "\"points\": 20, \"duration\": -1,",
+     "small.json: boosts[0]: duration: must be 0 or more"},
+    {"\"points\": 20,", "\"points\": 20, \"activation\": 5,",
+     "small.json: boosts[0]: activation: must be 0..4"},
+    {"[[204, 153, 255]]}", "[[204, 153, 255]], \"hidden\": [1]}",
+     "small.json: layers: hidden: no such layer 1"},
+    {"[[204, 153, 255]]}", "[[204, 153, 255]], \"hidden\": [0]}",
+     "small.json: layers: hidden: the playing layer cannot start hidden"},
+    {"\"gravity\": 0.8", "\"noPlayerControl\": \"yes\"",
+     "small.json: level: noPlayerControl: expected true or false"},
 };
 
 TEST_F(LevelCompiler, BadSourcesNameTheFileObjectAndField) {
@@ -245,6 +264,48 @@ TEST_F(LevelCompiler, CloudsKeepTheirScale) {
     EXPECT_FLOAT_EQ(level->Sky.ScaleX, 300.0f);
     EXPECT_FLOAT_EQ(level->Sky.ScaleY, 75.0f);
     EXPECT_EQ(level->Sky.Clouds.CellWidth, 4 * level->Sky.Clouds.CellHeight);
+}
+
+// A menu level: the page layers start hidden (and stay hidden through a
+// restart), each menu gate keeps its page where the game reads it, a hiccup
+// keeps its switch and duration, and a scene that plays itself says so.
+TEST_F(LevelCompiler, MenuGatesKeepTheirPagesOverHiddenLayers) {
+    std::string text = Replace(SmallSource, "\"parallax\": [0.5, 1.0], \"light\": [[204, 153, 255]]",
+                               "\"parallax\": [0.5, 1.0, 1.0, 1.0, 1.0], \"hidden\": [2, 3]");
+    text = Replace(text, "\"gravity\": 0.8", "\"gravity\": 0.8, \"noPlayerControl\": true");
+    text = Replace(text, "{\"type\": 4, \"points\": 20, \"shape\": \"wall\"}",
+                   "{\"type\": 23, \"switches\": \"A\", \"duration\": 1000000, \"shape\": \"wall\"}, "
+                   "{\"type\": 19, \"menuPage\": 5, \"activation\": 2}, {\"type\": 19, \"menuPage\": 3}");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CompileLevelBytes(text, "menu.json", bytes, error)) << error;
+    auto level = std::make_unique<TLevel>();
+    ASSERT_TRUE(level->LoadFromBytes(bytes));
+    EXPECT_TRUE(level->Header.NoPlayerControl);
+    level->RestartLevel(false, false);
+    ASSERT_EQ(level->Layers.MaxNumber, 3);
+    for (int32_t n = -1; n <= 3; ++n) {
+        const TLayer& layer = level->Layers.LayerOf(n);
+        const bool hidden = n == 2 || n == 3;
+        EXPECT_EQ(layer.Visible, !hidden) << "layer " << n;
+        EXPECT_EQ(layer.VisibleAsLoaded, !hidden) << "layer " << n;
+    }
+    ASSERT_EQ(level->Boosts.Count(), 4);
+    const auto& b = level->Boosts.Items;
+    EXPECT_TRUE(b[0]->Switch('A'));
+    EXPECT_FALSE(b[0]->Switch('B'));
+    EXPECT_EQ(b[0]->Duration, 1000000);
+    EXPECT_EQ(b[0]->BlockInt(12), 0) << "no page for a boost that is not a menu gate";
+    EXPECT_EQ(b[1]->BlockInt(12), 5);
+    EXPECT_EQ(b[1]->Activation, 2);
+    EXPECT_EQ(b[2]->Activation, 0);
+    EXPECT_EQ(b[2]->BlockInt(12), 3);
+    EXPECT_EQ(b[3]->BlockInt(12), 0) << "an ordinary gate";
+
+    // A page layer that is always shown is no background for a page.
+    const std::string shown = Replace(text, "\"hidden\": [2, 3]", "\"hidden\": [2]");
+    const TCompileResult r = CompileLevelSource(shown, "menu.json");
+    EXPECT_EQ(r.Error, "menu.json: boosts[1]: menuPage: layer 3, the page's background, must start hidden");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "assets/ByteStream.h"
 #include "assets/TexLib.h"
 #include "gameplay/Boost.h"
+#include "gameplay/LevelBoosts.h"
 #include "level/Level.h"
 #include "physics/VecMath.h"
 
@@ -16,6 +17,16 @@
 using nlohmann::json;
 
 namespace {
+
+// The menu pages a gate may open: 1 players, 2 settings, 3 exit, 4 web
+// pages, 5 the level choice. A gate keeps its page in the int32 at this
+// offset of its type block (0: an ordinary gate).
+constexpr int32_t MenuPageCount = 5;
+constexpr int32_t MenuPageOffset = 12;
+// The layer a page shows behind itself.
+int32_t MenuPageLayer(int32_t page) {
+    return page == 5 ? 3 : 2;
+}
 
 // A fault in the source: the message already names the place.
 struct TSourceError : std::runtime_error {
@@ -183,6 +194,9 @@ void ReadHeader(const json& src, const TPlace& at, TLevel& level) {
     h.GravityFactor = at.Number(src, "gravity", 1.0f);
     if (!(h.GravityFactor > 0)) at.Fail("gravity", "must be above 0");
     h.NoTurbo = at.Flag(src, "noTurbo", false);
+    // A scene that plays by itself (the intro, the outro): the keys do not
+    // steer the character.
+    h.NoPlayerControl = at.Flag(src, "noPlayerControl", false);
     if (src.contains("camera")) {
         h.CameraFromFile = true;
         h.CameraStart = at.PointField(src, "camera", {});
@@ -275,7 +289,7 @@ void ReadLayers(const json& src, const std::string& file, TLevel& level) {
         return;
     }
     const json& l = src["layers"];
-    at.Only(l, {"lowest", "parallax", "light"});
+    at.Only(l, {"lowest", "parallax", "light", "hidden"});
     const int32_t lowest = at.Integer(l, "lowest", 0, true);
     if (lowest > 0 || lowest < -20) at.Fail("lowest", "must be -20..0");
     const json& list = at.List(l, "parallax");
@@ -299,6 +313,18 @@ void ReadLayers(const json& src, const std::string& file, TLevel& level) {
         TLayer& layer = *level.Layers.Layers[i];
         layer.LightColor = layer.LightColor2 = {colours[i][0], colours[i][1], colours[i][2], colours[i][3]};
         layer.Reset();
+    }
+    // Layers that start hidden until the game shows them (a menu page's
+    // background), by number.
+    const json& hidden = at.List(l, "hidden");
+    for (const json& n : hidden) {
+        if (!n.is_number_integer()) at.Fail("hidden", "expected layer numbers");
+        const int64_t number = n.get<int64_t>();
+        if (number < level.Layers.MinNumber || number > level.Layers.MaxNumber)
+            at.Fail("hidden", "no such layer " + std::to_string(number));
+        if (number == 0) at.Fail("hidden", "the playing layer cannot start hidden");
+        TLayer& layer = level.Layers.LayerOf(int32_t(number));
+        layer.VisibleAsLoaded = layer.Visible = false;
     }
 }
 
@@ -509,6 +535,37 @@ void ReadBoostParam(const TPlace& at, const json& b, const char* field, int whic
     }
 }
 
+// The type's switches by letter, "A" … "F": a hiccup that jumps on the key
+// (A), a star that lights at the sky's light (D) …
+void ReadSwitches(const TPlace& at, const json& b, TBoost& boost) {
+    const std::string letters = at.Text(b, "switches", "");
+    for (char ch : letters) {
+        const size_t index = std::string("ABCDEF").find(ch);
+        if (index == std::string::npos)
+            at.Fail("switches", std::string("no switch \"") + ch + "\"; they are A … F");
+        boost.TypeBlock[index < 3 ? index + 1 : index + 9] = 1;
+    }
+}
+
+// A menu gate opens a page of the menu level instead of leaving it; the page
+// shows its background layer (2 for pages 1 … 4, 3 for the level choice),
+// which must be there and hidden until then, or the page would hide another
+// layer or stand on a background that is always shown.
+void ReadMenuPage(const TPlace& at, const json& b, const TLevel& level, TBoost& boost) {
+    if (boost.Type != BoostType::Gate) at.Fail("menuPage", "only a gate (type 19) opens a menu page");
+    const int32_t page = at.Integer(b, "menuPage", 0);
+    if (page < 1 || page > MenuPageCount) at.Fail("menuPage", "must be 1.." + std::to_string(MenuPageCount));
+    const int32_t layer = MenuPageLayer(page);
+    if (layer > level.Layers.MaxNumber)
+        at.Fail("menuPage", "page " + std::to_string(page) + " needs layer " + std::to_string(layer) +
+                                " for its background; the highest layer is " +
+                                std::to_string(level.Layers.MaxNumber));
+    const TLayer& background = *level.Layers.Layers[size_t(layer - level.Layers.MinNumber)];
+    if (background.VisibleAsLoaded)
+        at.Fail("menuPage", "layer " + std::to_string(layer) + ", the page's background, must start hidden");
+    boost.SetBlockInt(MenuPageOffset, page);
+}
+
 void ReadBoosts(const json& src, const std::string& file, TLevel& level) {
     const TPlace top(file, "boosts");
     const json& list = top.List(src, "boosts");
@@ -516,7 +573,7 @@ void ReadBoosts(const json& src, const std::string& file, TLevel& level) {
         const json& b = list[i];
         const TPlace at(file, ItemName("boosts", i, b));
         at.Only(b, {"name", "type", "points", "sound", "shape", "target", "param1", "param2", "keyItem",
-                    "autoUse", "requiredKey", "minPoints"});
+                    "autoUse", "requiredKey", "minPoints", "menuPage", "duration", "switches", "activation"});
         auto boost = std::make_unique<TBoost>();
         boost->Type = at.Integer(b, "type", 0, true);
         if (boost->Type < 0 || boost->Type >= BoostTypeCount)
@@ -536,6 +593,21 @@ void ReadBoosts(const json& src, const std::string& file, TLevel& level) {
         if (boost->RequiredKey < 0 || boost->RequiredKey >= BoostTypeCount)
             at.Fail("requiredKey", "must be 0.." + std::to_string(BoostTypeCount - 1));
         boost->MinPoints = at.Integer(b, "minPoints", 0);
+        // How the player takes it: 0 touching it (its body lets the player
+        // through), 1 bumping into its solid body, 2 with the player's centre
+        // in its box, 3 an outline crossing only, 4 a star slot.
+        boost->Activation = at.Integer(b, "activation", 0);
+        if (boost->Activation < 0 || boost->Activation > 4) at.Fail("activation", "must be 0..4");
+        // How long a carried effect lasts, in ticks.
+        boost->Duration = at.Integer(b, "duration", boost->Duration);
+        if (boost->Duration < 0) at.Fail("duration", "must be 0 or more");
+        if (b.contains("switches")) ReadSwitches(at, b, *boost);
+        if (b.contains("menuPage")) {
+            if (b.contains("switches") &&
+                boost->TypeBlock[12] + boost->TypeBlock[13] + boost->TypeBlock[14] != 0)
+                at.Fail("menuPage", "a menu gate keeps its page where switches D, E and F are");
+            ReadMenuPage(at, b, level, *boost);
+        }
         if (b.contains("shape")) boost->ShapeIndices = {ObjectIndex(at, level, at.Text(b, "shape", ""))};
         level.Boosts.Items.push_back(std::move(boost));
     }
@@ -555,9 +627,10 @@ void ReadSounds(const json& src, const std::string& file, TLevel& level) {
     }
 }
 
-const char* const KnownFields[] = {"title", "targetScore", "bonusSeconds", "gravity", "noTurbo",     "camera",
-                                   "sky",   "fog",         "layers",       "terrain", "decorations", "waters",
-                                   "winds", "lights",      "characters",   "boosts",  "sounds"};
+const char* const KnownFields[] = {"title",           "targetScore", "bonusSeconds", "gravity", "noTurbo",
+                                   "noPlayerControl", "camera",      "sky",          "fog",     "layers",
+                                   "terrain",         "decorations", "waters",       "winds",   "lights",
+                                   "characters",      "boosts",      "sounds"};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // library index below OUTDIR ("Textures\..." becomes OUTDIR/...).
 //
 //   rollix-textures OUTDIR
+#include "MenuPictures.h"
 #include "TextureGen.h"
 
 #include "app/FileSave.h"
@@ -22,7 +23,14 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path out = std::filesystem::absolute(argv[1]);
     std::vector<TTexLibRecord> records;
-    for (const TGeneratedPicture& p : GenerateGamePictures()) {
+    std::vector<TGeneratedPicture> pictures;
+    try {
+        pictures = GenerateGamePictures();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rollix-textures: %s\n", e.what());
+        return 1;
+    }
+    for (const TGeneratedPicture& p : pictures) {
         std::vector<uint8_t> png;
         if (!EncodePng(p.Pixels.data(), p.Width, p.Height, p.BytesPerPixel, png)) {
             std::fprintf(stderr, "rollix-textures: cannot encode %s\n", p.Name.c_str());
@@ -40,6 +48,21 @@ int main(int argc, char** argv) {
             return 1;
         }
         records.push_back({p.Name, 1, 0});
+    }
+    // The exit screen's farewell picture is a photograph-like JPEG of its own
+    // size, shown whole rather than as a texture; the scan below lists it.
+    try {
+        const TGeneratedPicture end = EndScreen(pictures, DefaultSignFont);
+        std::vector<uint8_t> jpeg;
+        const std::filesystem::path file = out / "Credits" / "zestars_endscreen_1024.jpg";
+        if (!EncodeJpeg(end.Pixels.data(), end.Width, end.Height, 90, jpeg) ||
+            !SaveFileAtomic(file.string(), jpeg)) {
+            std::fprintf(stderr, "rollix-textures: cannot write %s\n", file.c_str());
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rollix-textures: %s\n", e.what());
+        return 1;
     }
     // Pictures other tools put in the folder (the font's glyphs, …) join the
     // index after the generated ones, in name order.

@@ -1,0 +1,204 @@
+// The menu levels and the two short scenes as the build packs them: each
+// menu level has its title, a player and its menu gates over hidden page
+// layers; the player rolls from the start of the main menu into every gate
+// and opens its page; the intro and the outro play by themselves into a gate
+// that leaves them.
+#include "LevelWorld.h"
+
+#include "app/InputScript.h"
+#include "gameplay/LevelBoosts.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+using level_world::PlayTicks;
+using level_world::ResetLevelGlobals;
+
+namespace {
+
+class MenuLevels : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf"))
+            GTEST_SKIP() << "the content has not been built";
+        InitAppDir(ROLLIX_BUILD_DIR);
+        SetLogSink([](const std::string&) {});
+        ResetLevelGlobals();
+        MassFile.Create();
+        TexLib.Clear();
+        TexLib.LoadLibrary();
+    }
+    void TearDown() override {
+        Level.reset();
+        CurrentLevel = nullptr;
+        TexLib.Clear();
+        MassFile.Clear();
+        ReleaseRenderContext();
+        ResetMechanics();
+        SetLogSink(nullptr);
+        ResetLevelGlobals();
+    }
+    void Load(const std::string& name) {
+        Level = std::make_unique<TLevel>();
+        Level->LoadFromFile(AppDir + "Levels\\" + name);
+        ASSERT_FALSE(Level->SplineObjects.empty()) << name << " was read";
+    }
+    // The page each gate opens (0: an ordinary gate), by the name of its shape.
+    std::map<std::string, int32_t> Gates() const {
+        std::map<std::string, int32_t> gates;
+        for (const auto& b : Level->Boosts.Items)
+            if (b->Type == BoostType::Gate && !b->ShapeIndices.empty())
+                gates[Level->SplineObjects[size_t(b->ShapeIndices.front())]->Name] = b->BlockInt(12);
+        return gates;
+    }
+    std::unique_ptr<TLevel> Level;
+};
+
+struct TMenuLevel {
+    const char* File;
+    const char* Title;
+    std::map<std::string, int32_t> Gates;
+    std::vector<int32_t> PageLayers;
+};
+
+const TMenuLevel MenuLevelTable[] = {
+    {"_MainMenu_.map",
+     "MAINMENU",
+     {{"play gate", 1}, {"settings gate", 2}, {"exit gate", 3}, {"web gate", 4}},
+     {2}},
+    {"_Menu_.map",
+     "GAMEMENU",
+     {{"play gate", 1},
+      {"settings gate", 2},
+      {"exit gate", 3},
+      {"web gate", 4},
+      {"levels gate", 5},
+      {"zestars gate", 0}},
+     {2, 3}},
+};
+
+TEST_F(MenuLevels, EachHasItsTitlePlayerGatesAndHiddenPageLayers) {
+    for (const TMenuLevel& m : MenuLevelTable) {
+        SCOPED_TRACE(m.File);
+        Load(m.File);
+        EXPECT_EQ(Level->Header.LevelTitle, m.Title);
+        EXPECT_FALSE(Level->Header.NoPlayerControl);
+        ASSERT_NE(Level->Player(), nullptr);
+        EXPECT_EQ(Gates(), m.Gates);
+        for (const auto& b : Level->Boosts.Items)
+            if (b->Type == BoostType::Gate && b->BlockInt(12) == 0) {
+                EXPECT_EQ(b->TargetLevel, "Zestars.map");
+            }
+        // Every layer is shown from the start but the pages' backgrounds,
+        // which hold something to show when their page opens.
+        for (int32_t n = Level->Layers.MinNumber; n <= Level->Layers.MaxNumber; ++n) {
+            const bool page = std::count(m.PageLayers.begin(), m.PageLayers.end(), n) != 0;
+            EXPECT_EQ(Level->Layers.LayerOf(n).Visible, !page) << "layer " << n;
+            if (page) {
+                EXPECT_FALSE(Level->Layers.LayerOf(n).SplineObjects.empty()) << "layer " << n;
+            }
+        }
+    }
+}
+
+// From the start of the main menu, keys as a player would press them: roll
+// left or right until the gate's page opens. The near gates stand on the
+// crests either side of the start; a far gate lies beyond a near one, whose
+// page opens on the way and is left with BACK (here: the page is closed as
+// its BACK row closes it for the character) before rolling on.
+struct TGateRun {
+    int32_t Page;
+    int32_t PassedPage; // the near gate's page on the way, 0 for none
+    const char* Script;
+};
+
+const TGateRun MainMenuRuns[] = {
+    {1, 0, "1 down Left\n"},
+    {2, 0, "1 down Right\n"},
+    {4, 1, "1 down Left\n"},
+    {3, 2, "1 down Right\n1 down Control\n"},
+};
+
+TEST_F(MenuLevels, TheMainMenuPlayerReachesEveryGateAndOpensItsPage) {
+    for (const TGateRun& run : MainMenuRuns) {
+        SCOPED_TRACE("page " + std::to_string(run.Page));
+        ResetLevelGlobals();
+        Load("_MainMenu_.map");
+        TInputScript script;
+        std::string error;
+        ASSERT_TRUE(ParseInputScript(run.Script, "menu run", script, error)) << error;
+        size_t next = 0;
+        std::vector<int32_t> opened;
+        int32_t closeAt = 0;
+        for (int32_t tick = 1; tick <= 2000; ++tick) {
+            ApplyScriptTick(script, next, tick);
+            PlayTicks(*Level);
+            if (tick == closeAt) {
+                // The player reads the page for a second and leaves it.
+                Level->MenuPage = 0;
+                Level->Physics.MenuPageOpen = false;
+                continue;
+            }
+            if (Level->MenuPage == 0 || closeAt > tick) continue;
+            opened.push_back(Level->MenuPage);
+            if (Level->MenuPage != run.PassedPage || opened.size() > 1) break;
+            // While the page is open the character does not obey the held key.
+            PlayTicks(*Level);
+            EXPECT_FALSE(Level->Player()->Buttons.Left.Held || Level->Player()->Buttons.Right.Held);
+            closeAt = tick + 100;
+        }
+        const std::vector<int32_t> wanted =
+            run.PassedPage ? std::vector<int32_t>{run.PassedPage, run.Page} : std::vector<int32_t>{run.Page};
+        EXPECT_EQ(opened, wanted);
+        ClearKeys();
+        EndTick();
+    }
+}
+
+// A scene plays by itself: no key is pressed, and within a few seconds the
+// ball rolls into its gate, which asks for the level after it. The intro's
+// gate names the main menu; what a gate into the main menu leads to is the
+// game's rule, so only the outro's way on is pinned here (a gate with no
+// target leads to the level choice).
+struct TScene {
+    const char* File;
+    const char* GateTarget;
+    const char* SwitchTarget; // nullptr: any level
+};
+
+const TScene Scenes[] = {{"intro.map", "_MainMenu_.map", nullptr}, {"outro.map", "", "_Menu_.map"}};
+
+TEST_F(MenuLevels, TheScenesPlayThemselvesIntoTheirGate) {
+    for (const TScene& s : Scenes) {
+        SCOPED_TRACE(s.File);
+        ResetLevelGlobals();
+        Load(s.File);
+        EXPECT_TRUE(Level->Header.NoPlayerControl);
+        ASSERT_NE(Level->Player(), nullptr);
+        ASSERT_EQ(Gates().size(), 1u);
+        for (const auto& b : Level->Boosts.Items)
+            if (b->Type == BoostType::Gate) {
+                EXPECT_EQ(b->TargetLevel, s.GateTarget);
+            }
+        // Keys held all the way change nothing in a scene that plays itself.
+        SetKey(Vk::Left, true);
+        int32_t tick = 0;
+        while (tick < 1000 && !Level->TransitionActive) {
+            PlayTicks(*Level);
+            ++tick;
+        }
+        ClearKeys();
+        EndTick();
+        ASSERT_TRUE(Level->TransitionActive) << "no switch after " << tick << " ticks";
+        EXPECT_GT(tick, 150) << "a scene lasts a moment";
+        if (s.SwitchTarget)
+            EXPECT_EQ(Level->SwitchTarget, s.SwitchTarget);
+        else
+            EXPECT_FALSE(Level->SwitchTarget.empty());
+    }
+}
+
+} // namespace
