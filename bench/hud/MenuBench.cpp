@@ -62,7 +62,7 @@ bool MenuScene(std::string& error, int32_t width, int32_t height, int32_t page) 
     FillRandomTable();
     Seed(100);
     if (!MubFont) MubFont = std::make_unique<TMubFont>();
-    const std::string level = MassFileExists("Levels\\_Menu_.map") ? "_Menu_.map" : "Zestars.map";
+    const std::string level = MassFileExists(AppDir + "Levels\\_Menu_.map") ? "_Menu_.map" : "Zestars.map";
     if (!LoadRunLevel(level, error)) return false;
     if (GameMan->Players.empty()) {
         GameMan->AddPlayer(u"Ann");

@@ -166,7 +166,7 @@ TEST_F(MenuGlTest, EveryScreenOfTheGameMenuIsDrawnOverTheLevel) {
 }
 
 TEST_F(MenuGlTest, EveryPageOfTheMenuLevelsIsDrawnOverTheScene) {
-    const bool menuLevels = MassFileExists("Levels\\_Menu_.map");
+    const bool menuLevels = MassFileExists(AppDir + "Levels\\_Menu_.map");
     Load(menuLevels ? "_Menu_.map" : "Zestars.map");
     GameMan->AddPlayer(u"Ann");
     TLevel& l = *CurrentLevel;
