@@ -8,6 +8,7 @@
 #include "render/DropEmitter.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 template <typename T> int32_t IndexIn(const std::vector<T*>& list, const T* item) {
@@ -117,6 +118,8 @@ TGroupRead TLevelGroupSink::ReadRow(TGroupRow row, TByteReader& in, TMultiSelect
         lv.LevelSounds.push_back(std::make_unique<TLevelSound>(lv.NextSoundId++));
         TLevelSound& s = *lv.LevelSounds.back();
         const bool ok = s.Load(in);
+        // A record that brings its own id keeps the next free one beyond it.
+        if (s.Id >= lv.NextSoundId && s.Id < std::numeric_limits<int32_t>::max()) lv.NextSoundId = s.Id + 1;
         s.Position = s.HomePosition = placing.At;
         return result(ok);
     }
