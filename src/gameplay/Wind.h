@@ -32,8 +32,8 @@ class TWindLinks {
   public:
     virtual ~TWindLinks() = default;
     virtual bool GateOpen(const TBoost& /*gate*/) const { return true; }
-    // The current frame of the shape's frame animation when the one playing
-    // is named name (compared case-insensitively); false otherwise.
+    // The current frame of the frame animation the shape shows when it is
+    // named name (compared case-insensitively); false otherwise.
     virtual bool AnimationFrame(const TSplineObj& /*shape*/, const std::string& /*name*/,
                                 int32_t& /*frame*/) const {
         return false;

@@ -100,10 +100,23 @@ TLevel::TLevel() {
         (void)RandomFloat();
     RebuildParticleList();
     InstallLayerHooks();
+    InstallSelectionHooks();
+    // Frame animations play their sounds through the level and read the
+    // library's templates through the load buffer the first time one is asked for.
+    FrameAnims.Sound = &SoundLink;
+    FrameAnims.LoadTemplates = [this](TFrmAnimMan&) { LoadFrameAnimTemplates(); };
 }
 
 TLevel::~TLevel() {
     RecordSite(21002);
+    // The frame animations stop first and forget the objects that show them.
+    for (auto& a : FrameAnims.Live) {
+        a->OnFinish = nullptr;
+        a->Stop(true);
+    }
+    FrameAnims.UnlinkAll();
+    FrameAnims.Sound = nullptr;
+    CurrentObject = nullptr;
     // Layers and the edge grid only point at members; drop those pointers
     // before the members go, then let the members go in reverse order.
     Layers.ClearMembers();
@@ -116,6 +129,7 @@ TLevel::~TLevel() {
     SelectionGroups.Clear();
     Selection.Clear();
     SelectionCopy.Clear();
+    LoadSelection.Clear();
     for (auto& o : SplineObjects)
         if (o) o->ClearLinks();
     SplineObjects.clear();
@@ -426,6 +440,7 @@ void TLevel::ResetMembers() {
     draw();
     SplineAnims.ResetAll();
     draw(); // frame animations
+    FrameAnims.ResetAll();
     draw(); // quests
     draw();
     draw(); // sky and fog

@@ -9,6 +9,7 @@
 #include "audio/LevelSound.h"
 #include "audio/MusicMan.h"
 #include "gameplay/Boost.h"
+#include "gameplay/FrmAnim.h"
 #include "gameplay/LevelWaters.h"
 #include "gameplay/Quest.h"
 #include "gameplay/Water.h"
@@ -209,13 +210,21 @@ class TLevel {
     TMultiMultiSelection SelectionGroups;
     TMultiSelection Selection;
     TMultiSelection SelectionCopy;
+    // The buffer the frame-animation templates are read through.
+    TMultiSelection LoadSelection;
     TMSky Sky;
     TFog Fog;
     TCameraEffects CameraEffects;
     TLayers Layers;
+    // The live frame animations and the library's templates; animations
+    // play their sounds through SoundLink.
+    TFrmAnimMan FrameAnims;
 
     // ---- Filled by loading ----
     std::vector<std::unique_ptr<TSplineObj>> SplineObjects;
+    // The object made last by placing a file (or chosen by the tools): a
+    // mesh block of a placed file goes into it.
+    TSplineObj* CurrentObject = nullptr;
     std::vector<std::unique_ptr<TWater>> Waters;
     std::vector<std::unique_ptr<TWind>> Winds;
     std::vector<std::unique_ptr<TLevelSound>> LevelSounds;
@@ -427,6 +436,18 @@ class TLevel {
     // One more frame of this level with "loading..." over it, shown at once.
     void DrawSwitchLoadingPicture();
 
+    // ---- Figure-group files (LevelGroups.cpp) ----
+    // Reads the library file "Objects\" + name into the level through the
+    // selection (cleared first) and centres what it made on at. False, and
+    // nothing changed, when the archive has no such file. kind tells the
+    // tools what was placed.
+    bool PlaceFile(TMultiSelection& selection, const std::string& name, int32_t& kind, TVec2 at);
+    // Every file of "Objects\Animations\" becomes a template of FrameAnims,
+    // read through LoadSelection; no live animation is made.
+    void LoadFrameAnimTemplates();
+    // The layers take the level's objects, waters, winds and placed systems.
+    void AssignLayerMembers();
+
     // ---- Per tick and per frame ----
     void StepPlay(int32_t tickCount);
     void UpdateLevelSounds(bool updateListener);
@@ -483,6 +504,7 @@ class TLevel {
     void Write(TByteWriter& out) const;
 
   private:
+    friend class TLevelGroupSink;
     void StartNameEntry();
     int32_t MenuPlayerCount() const;
     void ShowMenuNotice(const std::u16string& text);
@@ -493,6 +515,8 @@ class TLevel {
     void DrawLevelSelection(const TMubFont& font, float h, int32_t opacity);
     int32_t LastLoadingProgress = -1;
     void InstallLayerHooks();
+    // What a selection asks of winds, waters, boosts and particle systems.
+    static void InstallSelectionHooks();
     void InitBorderEdges();
     void SetBorderEdgesToView();
     void RebuildParticleList();

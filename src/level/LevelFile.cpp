@@ -181,20 +181,22 @@ bool TLevel::ReadExtendedBody(TByteReader& in) {
     return !in.ShortRead;
 }
 
+void TLevel::AssignLayerMembers() {
+    Layers.ClearMembers();
+    Layers.AssignList(MemberPointers(Waters), &TLayer::Waters);
+    Layers.AssignList(MemberPointers(SplineObjects), &TLayer::SplineObjects);
+    Layers.AssignList(MemberPointers(Winds), &TLayer::Winds);
+    // Only the placed systems belong to layers; the playing layer draws
+    // the level's own systems itself.
+    Layers.AssignList(MemberPointers(DropSystems), &TLayer::ParticleSystems);
+}
+
 void TLevel::FinishLoading(bool readOk) {
     RecordSite(21105);
     (void)readOk;
     // Whatever the file held, the level ends prepared, with a player and
     // restarted; an error in one step leaves the rest to run.
-    GuardErrors([&] {
-        Layers.ClearMembers();
-        Layers.AssignList(MemberPointers(Waters), &TLayer::Waters);
-        Layers.AssignList(MemberPointers(SplineObjects), &TLayer::SplineObjects);
-        Layers.AssignList(MemberPointers(Winds), &TLayer::Winds);
-        // Only the placed systems belong to layers; the playing layer draws
-        // the level's own systems itself.
-        Layers.AssignList(MemberPointers(DropSystems), &TLayer::ParticleSystems);
-    });
+    GuardErrors([&] { AssignLayerMembers(); });
     DrawLoadingScreen(13);
     // The boosts' objects first (bodies pass through some of them), then the
     // edges: the waters look at them when they prepare.

@@ -82,6 +82,21 @@ void TLevelSoundLink::Play(const std::string& name, TVec2 at, const TSoundPlay& 
     Start(name, at, how);
 }
 
+int32_t TLevelSoundLink::StartKept(const std::string& name, TVec2 at, const TSoundPlay& how) {
+    RecordSite(21506);
+    TMySound* s = Start(name, at, how);
+    return s ? s->Key : 0;
+}
+
+bool TLevelSoundLink::KeptPlaying(int32_t key) const {
+    const TMySound* s = SoundMan ? SoundMan->FindSound(key) : nullptr;
+    return s && s->IsPlaying();
+}
+
+void TLevelSoundLink::StopKept(int32_t key) {
+    if (SoundMan) SoundMan->RemoveSound(key);
+}
+
 void TLevelSoundLink::StopLevelSounds() {
     RecordSite(21503);
     if (SoundMan) SoundMan->StopLevelSounds();

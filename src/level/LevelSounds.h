@@ -25,6 +25,9 @@ class TLevelSoundLink : public TSoundSink {
 
     void PlayAt(const std::string& name, TVec2 at, float pitch, int32_t followId) override;
     void Play(const std::string& name, TVec2 at, const TSoundPlay& how) override;
+    int32_t StartKept(const std::string& name, TVec2 at, const TSoundPlay& how) override;
+    bool KeptPlaying(int32_t key) const override;
+    void StopKept(int32_t key) override;
     // Stops (and removes) the sounds of every level, and the looping sounds.
     void StopLevelSounds() override;
 

@@ -85,9 +85,13 @@ void AgeHints(TLevel& lv, int32_t tickCount) {
     }
 }
 
-void StepFrameAnimations(TLevel& lv) {
+// Every live frame animation moves on by 10 ms a tick; their sounds start
+// where the camera is.
+void StepFrameAnimations(TLevel& lv, int32_t tickCount) {
     Seed(uint32_t(lv.TickCounter));
     Probe("frame-animations");
+    lv.FrameAnims.SoundPoint = {lv.CameraX, lv.CameraY};
+    lv.FrameAnims.StepAll(TickLengthMs * tickCount);
     Draw();
 }
 
@@ -163,6 +167,12 @@ class TLevelWindLinks : public TWindLinks {
   public:
     explicit TLevelWindLinks(const TLevel& level) : Level(level) {}
     bool GateOpen(const TBoost& gate) const override { return gate.Switch('A'); }
+    bool AnimationFrame(const TSplineObj& shape, const std::string& name, int32_t& frame) const override {
+        const auto* anim = dynamic_cast<const TFrmAnim*>(shape.FrameAnim);
+        if (!anim || !SameAnimName(anim->Name, name)) return false;
+        frame = anim->FrameIndex;
+        return true;
+    }
     bool CarriesEffectOf(const TRollix& player, const TBoost& boost) const override {
         return Level.BoostHooks.CarriesEffectOf(player, boost);
     }
@@ -258,7 +268,7 @@ void TLevel::StepPlay(int32_t tickCount) {
     StepQuests(*this);
     ToggleOddTick(*this);
     AgeHints(*this, tickCount);
-    StepFrameAnimations(*this);
+    StepFrameAnimations(*this, tickCount);
     StepParticles(*this);
     StepLayers(*this, tickCount);
     StepBoosts(*this, tickCount);

@@ -32,6 +32,14 @@ class TSoundSink {
     virtual void Play(const std::string& name, TVec2 at, const TSoundPlay& how) {
         PlayAt(name, at, how.Pitch, how.FollowId);
     }
+    // A sound its starter keeps, to ask about and stop later: its key, 0
+    // when none started.
+    virtual int32_t StartKept(const std::string& name, TVec2 at, const TSoundPlay& how) {
+        Play(name, at, how);
+        return 0;
+    }
+    virtual bool KeptPlaying(int32_t /*key*/) const { return false; }
+    virtual void StopKept(int32_t /*key*/) {}
     // The level is left: its playing sounds stop.
     virtual void StopLevelSounds() {}
 };

@@ -64,6 +64,10 @@ class TMeshFrameSource {
     virtual ~TMeshFrameSource() = default;
     virtual TMyTexture* CurrentFrameTexture() = 0;
     virtual TMyTexture* FirstFrameTexture() = 0;
+    // A spline object now shows it (SetFrameAnim), or no longer does
+    // (ClearFrameAnim, or another animation took its place).
+    virtual void ShownBy(class TSplineObj* /*object*/) {}
+    virtual void Forgotten(class TSplineObj* /*object*/) {}
 };
 
 // Applies the lights of a triangle group before it is drawn; the lights

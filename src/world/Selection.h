@@ -18,6 +18,7 @@ class TWater;
 class TBoost;
 class TParticleSystem;
 class TMSky;
+class TMeshFrameSource;
 
 // What a selection asks of the other members' own code; each is optional and
 // filled in by the subsystem that owns the member type.
@@ -52,6 +53,9 @@ class TMultiSelection {
     std::vector<TWater*> Waters;
     std::vector<TBoost*> Boosts;
     std::vector<TParticleSystem*> ParticleSystems;
+    // The frame animation made by the last file placed that held one (the
+    // level's frame animation; not cleared by Clear).
+    TMeshFrameSource* FrameAnim = nullptr;
     bool Placed = false;
 
     void Clear();

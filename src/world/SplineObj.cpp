@@ -75,6 +75,7 @@ TSplineObj::TSplineObj(TObjectWorld* world)
 
 TSplineObj::~TSplineObj() {
     if (Animation) Animation->Detach();
+    ClearFrameAnim();
     for (TObjectEmitter* e : Emitters)
         e->Detached();
     Emitters.clear();
@@ -91,6 +92,23 @@ void TSplineObj::ClearLinks() {
     BoostPassable = false;
     Animation = nullptr;
     Emitters.clear();
+}
+
+void TSplineObj::SetFrameAnim(TMeshFrameSource* anim) {
+    if (anim == FrameAnim) return;
+    TMeshFrameSource* old = FrameAnim;
+    FrameAnim = anim;
+    if (!Body.Meshes.empty()) Body.Meshes.front()->SetFrameAnim(anim);
+    if (old) old->Forgotten(this);
+    if (anim) anim->ShownBy(this);
+}
+
+void TSplineObj::ClearFrameAnim() {
+    if (!FrameAnim) return;
+    TMeshFrameSource* old = FrameAnim;
+    FrameAnim = nullptr;
+    if (!Body.Meshes.empty()) Body.Meshes.front()->FrameAnim = nullptr;
+    old->Forgotten(this);
 }
 
 float TSplineObj::LayerParallax() const {

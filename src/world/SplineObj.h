@@ -36,6 +36,9 @@ class TObjectEmitter {
     virtual int32_t SystemLayer() const = 0;
     // Draws the emitter's particle system; returns the particles drawn.
     virtual int32_t DrawSystem() = 0;
+    // It emits only while the object's frame animation plays: a start of the
+    // animation restarts it.
+    virtual bool WhileFrameAnim() const { return false; }
 };
 
 // What objects ask of their level. The level keeps it current.
@@ -114,6 +117,11 @@ class TSplineObj {
     void ChooseTextureDetail();
     void RestoreTextureDetail();
     void SetVisible(bool visible, bool silent);
+    // Shows the frame animation on the first body mesh and tells it so (the
+    // one shown before is told it is forgotten); nothing when it is shown
+    // already. ClearFrameAnim forgets it and tells it.
+    void SetFrameAnim(TMeshFrameSource* anim);
+    void ClearFrameAnim();
     void AttachEmitter(TObjectEmitter* emitter);
     void DetachEmitter(TObjectEmitter* emitter);
     int32_t Draw(int32_t counter);

@@ -187,13 +187,13 @@ TEST_F(LevelPlay, CameraMovesPartOfTheWayAndSnapsToPixels) {
 // own) the draws count from the boost touch test instead.
 //
 // The steps marked "no work yet" (the quests with their first-tick start and
-// their update, the frame animations, the collectible particles, the menu
-// level and the level sounds) run nothing so far: their entries only hold the
-// step's place in the order, and the counts after them hold the level's own
-// draws alone. Nothing of what such a step does is tested here; when it gets
-// its work, it gets its own test, and the counts after it take its draws. The
-// planned level has no boosts, so the boost steps (tested with the boosts)
-// draw nothing here.
+// their update, the collectible particles, the menu level and the level
+// sounds) run nothing so far: their entries only hold the step's place in the
+// order, and the counts after them hold the level's own draws alone. The
+// frame animations draw nothing from the generator; what their step does is
+// tested by FrameAnimationStepMovesEveryLiveAnimationTenMsATick. Nothing of what such a step does is tested
+// here; when it gets its work, it gets its own test, and the counts after it take its draws. The planned
+// level has no boosts, so the boost steps (tested with the boosts) draw nothing here.
 struct TStepAt {
     std::string Step;
     int32_t Draws;
@@ -206,7 +206,7 @@ std::vector<TStepAt> ExpectedTick(bool odd, bool previousFirst, bool first) {
     std::vector<TStepAt> v = {{"sky", 0}, {"fog", first ? 36 * 5 : 36 * 3}};
     v.push_back({"quests", 1});                               // no work yet
     if (previousFirst) v.push_back({"quests-first-tick", 1}); // no work yet
-    v.push_back({"frame-animations", 0});                     // no work yet
+    v.push_back({"frame-animations", 0});                     // steps the live animations: no draws
     // Each drop system's move draws once: three in the manager's step (score stars, two effect systems), one
     // after.
     const int32_t moved = odd ? 4 : 0;
@@ -267,6 +267,61 @@ TEST_F(LevelPlay, TickRunsItsStepsInOrderWithFixedSeedsAndDraws) {
         }
         EXPECT_EQ(Level->TickCounter, tick);
     }
+}
+
+// Step 11: every live frame animation moves on by 10 ms a tick, after the
+// quests and before the particles; 10 frames at 10 a second show frame 9 from
+// tick 90 and stop on tick 100 with one finish call; a restart rewinds them
+// and drops a pending finish call unheard.
+TEST_F(LevelPlay, FrameAnimationStepMovesEveryLiveAnimationTenMsATick) {
+    Load();
+    TFrmAnim* a = Level->FrameAnims.AddLive("Animations\\blink.gms");
+    TFrmAnim* idle = Level->FrameAnims.AddLive("Animations\\idle.gms");
+    a->SetFrames(std::vector<std::string>(10, "Levels\\ground.png"));
+    a->FramesPerSecond = 10;
+    a->Rewind();
+    int32_t finishedAt = 0, finishCalls = 0;
+    a->OnFinish = [&](TFrmAnim&) {
+        ++finishCalls;
+        finishedAt = Level->TickCounter;
+    };
+    a->Play(false, false);
+    std::vector<std::pair<std::string, int32_t>> elapsedAt;
+    LevelStepProbe = [&](const char* step) { elapsedAt.push_back({step, a->Elapsed}); };
+    Tick();
+    auto at = [&](const std::string& step) {
+        for (const auto& [s, e] : elapsedAt)
+            if (s == step) return e;
+        return -1;
+    };
+    EXPECT_EQ(at("quests"), 0);
+    EXPECT_EQ(at("frame-animations"), 0) << "not yet moved when its step begins";
+    EXPECT_EQ(at("particles"), 10) << "moved before the particles";
+    LevelStepProbe = nullptr;
+    Tick(88);
+    EXPECT_EQ(a->FrameIndex, 8);
+    Tick();
+    EXPECT_EQ(a->FrameIndex, 9);
+    EXPECT_TRUE(a->Playing);
+    Tick(9);
+    EXPECT_TRUE(a->Playing);
+    EXPECT_EQ(finishCalls, 0);
+    Tick();
+    EXPECT_FALSE(a->Playing);
+    EXPECT_EQ(finishCalls, 1);
+    EXPECT_EQ(finishedAt, 100);
+    EXPECT_FALSE(idle->Playing) << "an animation never started stays still";
+    EXPECT_EQ(idle->Elapsed, 0);
+
+    a->OnFinish = [&](TFrmAnim&) { ++finishCalls; };
+    a->Play(false, false);
+    Tick(30);
+    Level->RestartLevel(false, false);
+    EXPECT_FALSE(a->Playing);
+    EXPECT_EQ(a->Elapsed, 0);
+    EXPECT_FALSE(a->OnFinish);
+    Tick(200);
+    EXPECT_EQ(finishCalls, 1) << "the restart dropped the pending call";
 }
 
 TEST_F(LevelPlay, RoundTicksTheLastTenSecondsThenEnds) {

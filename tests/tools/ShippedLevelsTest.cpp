@@ -10,6 +10,7 @@
 #include "app/SiteTrace.h"
 #include "assets/MassFile.h"
 #include "assets/TexLib.h"
+#include "gameplay/FrmAnim.h"
 #include "level/Level.h"
 #include "level/Mechanics.h"
 #include "physics/FigureFile.h"
@@ -72,6 +73,34 @@ TEST_F(ShippedLevels, TheMainLevelIsShipped) {
 // goes without it, so a renamed source would drop it unnoticed.
 TEST_F(ShippedLevels, TheLogoLevelIsShippedUnderItsName) {
     EXPECT_TRUE(MassFileExists(AppDir + "Levels\\Vortan 1.map"));
+}
+
+// The characters' faces: each face animation the characters ask for is a
+// template of the library, and every frame names a shipped face picture whose
+// number the other coats have too.
+TEST_F(ShippedLevels, TheFaceAnimationsAreShippedWithEveryFrame) {
+    TLevel level;
+    EXPECT_TRUE(level.FrameAnims.Live.empty());
+    for (const char* name :
+         {"Animations\\0052.gms", "Animations\\0053.gms", "Animations\\0076.gms", "Animations\\0085.gms"}) {
+        TFrmAnim* face = level.FrameAnims.Acquire(name, 1);
+        ASSERT_NE(face, nullptr) << name;
+        EXPECT_GT(face->FrameCount(), 0) << name;
+        EXPECT_GT(face->Length, 0) << name;
+        for (size_t i = 0; i < face->FrameNames.size(); ++i) {
+            const std::string& frame = face->FrameNames[i];
+            ASSERT_NE(face->Frames[i], nullptr) << name << ": " << frame;
+            EXPECT_TRUE(face->Frames[i]->Exists) << name << ": " << frame;
+            ASSERT_EQ(frame.size(), 31u) << frame;
+            ASSERT_EQ(frame.rfind("Rollixs\\MubAnims\\MubBall ", 0), 0u) << frame;
+            for (const char* coat : {"MubStar", "AirCube", "WaterBall"})
+                EXPECT_NE(TexLib.TextureByName("Rollixs\\MubAnims\\" + std::string(coat) + " " +
+                                               frame.substr(25, 2) + ".png"),
+                          nullptr)
+                    << coat << " " << frame;
+        }
+    }
+    EXPECT_EQ(level.FrameAnims.Live.size(), 4u) << "one live copy each, and none for the templates";
 }
 
 TEST_F(ShippedLevels, EveryLevelPlaysAThousandTicksWithoutErrors) {

@@ -408,7 +408,7 @@ TEST_F(SplineObjTest, FigureGroupFilesPlaceObjectsAndAMeshBlock) {
         }
     }
 
-    // A level-sound file and a file with winds are left to the rows that come later.
+    // A row the sink does not read (this placer reads no level sound) ends the reading there.
     TByteWriter sound;
     TFigureGroupHeader soundHeader;
     soundHeader.LevelSound = true;

@@ -1,0 +1,60 @@
+#include "FaceAnims.h"
+
+#include "assets/ByteStream.h"
+#include "gameplay/FrmAnim.h"
+#include "world/FigureGroup.h"
+
+#include <cstdio>
+
+namespace {
+// The coat whose frames an animation names; every other coat's frame of the
+// same number is shown in its place.
+constexpr const char* FrameStem = "Rollixs\\MubAnims\\MubBall ";
+
+// The one row of an animation file.
+class TFaceRow : public TFigureGroupSource {
+  public:
+    explicit TFaceRow(const TFrmAnim& anim) : Anim(anim) {}
+    int32_t RowCount(TGroupRow row) const override { return row == TGroupRow::FrameAnim ? 1 : 0; }
+    void WriteRow(TGroupRow, int32_t, TByteWriter& out) const override { Anim.WriteRecord(out); }
+
+  private:
+    const TFrmAnim& Anim;
+};
+} // namespace
+
+const std::vector<TFaceAnimation>& ShippedFaceAnimations() {
+    // Frames: 1 blinks, 2 is surprised, 3 hurts, 4 laughs.
+    static const std::vector<TFaceAnimation> faces = {
+        {52, "Face blink", {1, 1}, 8},
+        {53, "Face laugh", {4, 4, 1, 4, 4}, 6},
+        {76, "Face drowning", {2, 3, 2, 3, 3, 2, 3, 3}, 5},
+        {85, "Face stuck", {2, 2, 3, 3, 2, 3}, 4},
+    };
+    return faces;
+}
+
+std::string FaceAnimationFileName(int32_t number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.gms", number);
+    return name;
+}
+
+std::vector<uint8_t> FaceAnimationFile(const TFaceAnimation& face) {
+    TFrmAnim anim(nullptr);
+    std::vector<std::string> frames;
+    for (int32_t f : face.Frames) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", f);
+        frames.push_back(FrameStem + std::string(number) + ".png");
+    }
+    anim.SetFrames(frames);
+    anim.FramesPerSecond = face.FramesPerSecond;
+    anim.Looping = false;
+    TFigureGroupHeader header;
+    header.HasGroupHeader = true;
+    header.GroupName = face.GroupName;
+    TByteWriter out;
+    WriteFigureGroupFile(out, header, {}, nullptr, TFaceRow(anim));
+    return out.Bytes;
+}

@@ -1,0 +1,27 @@
+// The characters' face animations (Objects\Animations\NNNN.gms): short runs
+// of the face frames the character pictures ship, one file each.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TFaceAnimation {
+    // The file's number: "Animations\0052.gms" is 52.
+    int32_t Number = 0;
+    std::string GroupName;
+    // Face frame numbers, 1 … 4 ("Rollixs\MubAnims\MubBall 01.png" …); the
+    // game shows each coat's own frame of that number.
+    std::vector<int32_t> Frames;
+    int32_t FramesPerSecond = 10;
+};
+
+// The idle faces 52 (a blink) and 53 (a laugh), the drowning face 76 and the
+// stuck face 85.
+const std::vector<TFaceAnimation>& ShippedFaceAnimations();
+
+// "0052.gms", the name below "Objects\Animations\".
+std::string FaceAnimationFileName(int32_t number);
+
+// The whole figure-group file holding the animation record.
+std::vector<uint8_t> FaceAnimationFile(const TFaceAnimation& face);
