@@ -76,8 +76,8 @@ bool MenuScene(std::string& error, int32_t width, int32_t height, int32_t page) 
 }
 
 const char* SceneName(int32_t page) {
-    static const char* names[] = {"no page", "players", "settings", "exit", "web pages", "level selection",
-                                  "game menu"};
+    static const char* names[] = {"no page",   "players",         "settings", "exit",
+                                  "web pages", "level selection", "game menu"};
     return names[page];
 }
 

@@ -186,7 +186,8 @@ void TLevel::StepMenuLevel() {
                 MenuGame->SaveGameData();
             } else if (Physics.Sound) {
                 const TRollix* p = Player();
-                Physics.Sound->PlayAt(RefusalVoice, p ? p->Centre : TVec2{CameraX, CameraY}, 1.0f, p ? 0 : -1);
+                Physics.Sound->PlayAt(RefusalVoice, p ? p->Centre : TVec2{CameraX, CameraY}, 1.0f,
+                                      p ? 0 : -1);
             }
         }
         break;
@@ -319,7 +320,8 @@ void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
 
     const int32_t index = RowToLevel(std::clamp(LevelRow, 0, LevelRowCount - 1));
     const TMenuLevelInfo info = MenuGame ? MenuGame->LevelInfo(index) : TMenuLevelInfo{};
-    if (LevelRow > 0 && std::find(LevelHeadingRows.begin(), LevelHeadingRows.end(), LevelRow) == LevelHeadingRows.end())
+    if (LevelRow > 0 &&
+        std::find(LevelHeadingRows.begin(), LevelHeadingRows.end(), LevelRow) == LevelHeadingRows.end())
         font.DrawText(info.DisplayName.empty() ? Text(MenuText::LevelTitles + index) : info.DisplayName,
                       c(52, 160, 198), 0.8f, oy + 100.0f, ox);
     if (player) {
@@ -334,17 +336,17 @@ void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
         const bool has = info.HasResult;
         line(MenuText::LastTime, has ? RecordTimeText(info.LastTime) : u"-");
         line(MenuText::LastScore, has ? RecordScoreText(info.LastScore) : u"-");
-        const std::u16string breakdown = Text(MenuText::ScoreJewels) + u" " + Widen(std::to_string(info.Jewels)) +
-                                         u" " + Text(MenuText::PlusSecrets) + u" " +
-                                         Widen(std::to_string(info.Secrets)) + u" " + Text(MenuText::PlusBonus) +
-                                         u" " + Widen(std::to_string(info.Bonus));
+        const std::u16string breakdown =
+            Text(MenuText::ScoreJewels) + u" " + Widen(std::to_string(info.Jewels)) + u" " +
+            Text(MenuText::PlusSecrets) + u" " + Widen(std::to_string(info.Secrets)) + u" " +
+            Text(MenuText::PlusBonus) + u" " + Widen(std::to_string(info.Bonus));
         if (has) font.DrawText(breakdown, label, 0.5f, y, ox + 20.0f);
         y += 26.0f;
         line(MenuText::BestTime, has ? RecordTimeText(info.BestTime) : u"-");
         line(MenuText::BestScore, has ? RecordScoreText(info.BestScore) : u"-");
         line(MenuText::TotalScore, ThousandsText(MenuGame->TotalBestScore()));
-        font.DrawText(Text(MenuText::TotalPlayTime) + u" " + StatusTimeText(MenuGame->PlayTicks()), label, 0.6f,
-                      oy + 345.0f, ox + 10.0f);
+        font.DrawText(Text(MenuText::TotalPlayTime) + u" " + StatusTimeText(MenuGame->PlayTicks()), label,
+                      0.6f, oy + 345.0f, ox + 10.0f);
     }
     // The level's two record tables, side by side on the right.
     auto table = [&](float x, int32_t heading, const std::array<TMenuRecordRow, 10>& rows, bool times) {
@@ -356,7 +358,8 @@ void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
             const TRgba8 shade = shades[std::min<size_t>(i, 3)];
             if (!rows[i].Name.empty()) {
                 font.DrawText(Widen(std::to_string(i + 1)) + u": " + rows[i].Name, shade, 0.6f, y, x);
-                const std::u16string v = u"| " + (times ? RecordTimeText(rows[i].Value) : RecordScoreText(rows[i].Value));
+                const std::u16string v =
+                    u"| " + (times ? RecordTimeText(rows[i].Value) : RecordScoreText(rows[i].Value));
                 font.DrawText(v, shade, 0.6f, y, x + 250.0f - font.TextWidth(v) * 0.6f);
             }
             y += 30.0f;

@@ -64,6 +64,8 @@ class GameMenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetLevelGlobals();
+        // The menus' rows are the built-in English texts.
+        ResetTexts();
         Archive = std::make_unique<TArchive>("menus");
         std::vector<TMassFileInput> levels;
         for (const char* name : {"Zestars.map", "Tutorial 01.map", "Tutorial 11.map"})
@@ -126,42 +128,64 @@ struct TMenuCase {
 const std::vector<std::u16string> PlayerNames = {u"Ann", u"Bob", u"Cid"};
 
 const TMenuCase MenuCases[] = {
-    {"EscapeOpensTheMenuWithContinueFirst", 2, 20, {"Escape"},
+    {"EscapeOpensTheMenuWithContinueFirst",
+     2,
+     20,
+     {"Escape"},
      [](TLevel& l, TGameMan&) {
          EXPECT_TRUE(l.GameMenuOpen);
          EXPECT_EQ(l.GameMenuIndex, 0);
          std::vector<TRgba8> colours;
          const auto rows = l.GameMenuRows(colours);
          ASSERT_EQ(rows.size(), 11u);
-         EXPECT_EQ(rows[0], Text(MenuText::Continue));
-         EXPECT_EQ(rows[10], Text(MenuText::ExitRollix));
+         EXPECT_EQ(rows[0], u"CONTINUE");
+         EXPECT_EQ(rows[10], u"EXIT ROLLIX");
      }},
-    {"NoContinueBeforeTheLevelRanTenTicks", 2, 5, {"Escape"},
+    {"NoContinueBeforeTheLevelRanTenTicks",
+     2,
+     5,
+     {"Escape"},
      [](TLevel& l, TGameMan&) {
          std::vector<TRgba8> colours;
          const auto rows = l.GameMenuRows(colours);
          ASSERT_EQ(rows.size(), 10u);
-         EXPECT_EQ(rows[0], Text(MenuText::FreeRound));
+         EXPECT_EQ(rows[0], u"PLAY FREE ROUND");
      }},
-    {"EscapeAgainClosesTheMenu", 2, 20, {"Escape", "Escape"},
+    {"EscapeAgainClosesTheMenu",
+     2,
+     20,
+     {"Escape", "Escape"},
      [](TLevel& l, TGameMan&) { EXPECT_FALSE(l.GameMenuOpen); }},
-    {"ContinueClosesTheMenu", 2, 20, {"Escape", "Enter"},
+    {"ContinueClosesTheMenu",
+     2,
+     20,
+     {"Escape", "Enter"},
      [](TLevel& l, TGameMan&) { EXPECT_FALSE(l.GameMenuOpen); }},
-    {"UpFromTheFirstRowSelectsTheLast", 2, 20, {"Escape", "Up"},
+    {"UpFromTheFirstRowSelectsTheLast",
+     2,
+     20,
+     {"Escape", "Up"},
      [](TLevel& l, TGameMan&) { EXPECT_EQ(l.GameMenuIndex, 10); }},
-    {"WithoutAPlayerEscapeOpensTheNameEntry", 0, 20, {"Escape", "Escape"},
+    {"WithoutAPlayerEscapeOpensTheNameEntry",
+     0,
+     20,
+     {"Escape", "Escape"},
      [](TLevel& l, TGameMan&) {
          EXPECT_TRUE(l.GameMenuOpen);
          EXPECT_TRUE(l.NameEntry);
          EXPECT_EQ(ActiveTextInput, &l.TextInput);
      }},
-    {"AnEmptyNameIsNotTaken", 0, 20, {"Escape", "Escape", "Enter"},
+    {"AnEmptyNameIsNotTaken",
+     0,
+     20,
+     {"Escape", "Escape", "Enter"},
      [](TLevel& l, TGameMan& g) {
          EXPECT_TRUE(l.NameEntry);
          EXPECT_TRUE(g.Players.empty());
      }},
     {"ChoosePlayerTakesTheRowsPlayer", 2, 20,
-     std::vector<std::string>{"Escape"} + Repeat("Down", 6) + std::vector<std::string>{"Enter", "Down", "Enter"},
+     std::vector<std::string>{"Escape"} + Repeat("Down", 6) +
+         std::vector<std::string>{"Enter", "Down", "Enter"},
      [](TLevel& l, TGameMan& g) {
          EXPECT_TRUE(l.GameMenuOpen);
          EXPECT_FALSE(l.ChoosePlayer);
@@ -180,7 +204,8 @@ const TMenuCase MenuCases[] = {
          EXPECT_FALSE(l.ChoosePlayer);
          EXPECT_TRUE(l.NameEntry);
      }},
-    {"HelpRowShowsTheHelp", 2, 20, std::vector<std::string>{"Escape"} + Repeat("Down", 7) + std::vector<std::string>{"Enter"},
+    {"HelpRowShowsTheHelp", 2, 20,
+     std::vector<std::string>{"Escape"} + Repeat("Down", 7) + std::vector<std::string>{"Enter"},
      [](TLevel& l, TGameMan&) {
          EXPECT_TRUE(l.HelpOpen);
          EXPECT_TRUE(l.GameMenuOpen);
@@ -195,16 +220,25 @@ const TMenuCase MenuCases[] = {
      std::vector<std::string>{"Escape"} + Repeat("Down", 8) + std::vector<std::string>{"Enter"},
      [](TLevel& l, TGameMan&) {
          EXPECT_TRUE(l.GameMenuOpen);
-         EXPECT_EQ(l.MenuNotice, Text(MenuText::SendingNotAvailable));
+         EXPECT_EQ(l.MenuNotice, u"Sending records is not available yet.");
      }},
-    {"ExitRowOpensTheExitScreen", 2, 20, {"Escape", "Up", "Enter"},
+    {"ExitRowOpensTheExitScreen",
+     2,
+     20,
+     {"Escape", "Up", "Enter"},
      [](TLevel& l, TGameMan&) {
          EXPECT_TRUE(l.ExitScreen);
          EXPECT_FALSE(QuitRequested);
      }},
-    {"AnyKeyOnTheExitScreenQuits", 2, 20, {"Escape", "Up", "Enter", "Space"},
+    {"AnyKeyOnTheExitScreenQuits",
+     2,
+     20,
+     {"Escape", "Up", "Enter", "Space"},
      [](TLevel&, TGameMan&) { EXPECT_TRUE(QuitRequested); }},
-    {"TwoMinutesRowStartsATimedRoundWithItsHelp", 2, 20, {"Escape", "Down", "Down", "Enter"},
+    {"TwoMinutesRowStartsATimedRoundWithItsHelp",
+     2,
+     20,
+     {"Escape", "Down", "Down", "Enter"},
      [](TLevel& l, TGameMan&) {
          EXPECT_FALSE(l.GameMenuOpen);
          EXPECT_EQ(l.RoundLength, 12000);
@@ -368,8 +402,8 @@ TEST_F(GameMenuTest, ATwoMinuteRoundEndsAtTick12000AndItsBestIsTheRowsRecord) {
     std::vector<TRgba8> colours;
     const auto rows = L().GameMenuRows(colours);
     ASSERT_EQ(rows.size(), 10u); // a restarted level has not run 10 ticks
-    EXPECT_EQ(rows[1], Text(MenuText::Round2) + u" (" + Text(MenuText::Record) + u" 250)");
-    EXPECT_EQ(rows[2], Text(MenuText::Round5)); // no best of five minutes yet
+    EXPECT_EQ(rows[1], u"PLAY 2 MINUTES ROUND (record: 250)");
+    EXPECT_EQ(rows[2], u"PLAY 5 MINUTES ROUND"); // no best of five minutes yet
     const auto saved = Saved();
     EXPECT_EQ(saved->RoundBest(*saved->CurrentPlayer, "Zestars.map", 12000), 250);
 }
@@ -525,5 +559,5 @@ TEST_F(GameMenuTest, ANewPlayersFinishedLevelIsInTheRecordsAfterTheNextStart) {
     const auto rows = L().LevelSelectionRows(colours, 255);
     EXPECT_EQ(colours[size_t(LevelToRow(10))].G, 180); // entered and finished
     EXPECT_EQ(colours[size_t(LevelToRow(12))].G, 110); // locked
-    EXPECT_EQ(rows[1], u"`" + Text(MenuText::Tutorials));
+    EXPECT_EQ(rows[1], u"`Tutorials:");
 }

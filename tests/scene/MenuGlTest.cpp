@@ -24,8 +24,8 @@
 #include "platform/GlWindow.h"
 #include "platform/Screenshot.h"
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,7 +101,8 @@ class MenuGlTest : public ::testing::Test {
     static int32_t ChangedIn(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, TBox2 box) {
         const float k = float(FrameW) / 1024.0f;
         int32_t n = 0;
-        for (int32_t y = std::max(0, int32_t(box.Top * k)); y < std::min(FrameH, int32_t(box.Bottom * k)); ++y)
+        for (int32_t y = std::max(0, int32_t(box.Top * k)); y < std::min(FrameH, int32_t(box.Bottom * k));
+             ++y)
             for (int32_t x = std::max(0, int32_t(box.Left * k)); x < std::min(FrameW, int32_t(box.Right * k));
                  ++x) {
                 const size_t i = (size_t(y) * FrameW + size_t(x)) * 4;
@@ -147,7 +148,8 @@ TEST_F(MenuGlTest, EveryScreenOfTheGameMenuIsDrawnOverTheLevel) {
              l.RoundLength = 12000;
          },
          true},
-        {"exit", [&] {
+        {"exit",
+         [&] {
              l.OpenGameMenu();
              l.ExitScreen = true;
          },
@@ -178,7 +180,8 @@ TEST_F(MenuGlTest, EveryPageOfTheMenuLevelsIsDrawnOverTheScene) {
         EXPECT_NE(frame, scene) << page;
         // The page's title and list change the screen where the page lays them out.
         const float h = 768.0f;
-        const TBox2 box = page == 5 ? TBox2{22, h / 2 - 330, 500, h / 2 + 300} : TBox2{250, h / 2 - 270, 680, h / 2};
+        const TBox2 box =
+            page == 5 ? TBox2{22, h / 2 - 330, 500, h / 2 + 300} : TBox2{250, h / 2 - 270, 680, h / 2};
         EXPECT_GT(ChangedIn(frame, scene, box), 800) << page;
     }
     l.CloseMenuPage();
