@@ -3,14 +3,15 @@
 #include <ctime>
 
 namespace {
-const char* Style = "body{font-family:sans-serif;margin:0;padding:1rem;background:#0a1a2a;color:#e8eef4}"
-                    "h1{font-size:1.6rem;color:#50a7dc;margin:.2rem 0 1rem}"
-                    "h2{font-size:1.2rem;color:#8cc882;margin:1.2rem 0 .4rem}"
-                    "main{max-width:40rem;margin:0 auto}"
-                    "table{width:100%;border-collapse:collapse}"
-                    "th,td{padding:.35rem .5rem;text-align:left;border-bottom:1px solid #23384d}"
-                    "td.score,th.score{text-align:right}td.rank{width:2rem;color:#98a8b8}"
-                    "td.name{overflow-wrap:anywhere}p.note{color:#98a8b8}a{color:#50a7dc}";
+const char* Style =
+    "body{font-family:sans-serif;margin:0;padding:1rem;background:#0a1a2a;color:#e8eef4}"
+    "h1{font-size:1.6rem;color:#50a7dc;margin:.2rem 0 1rem}"
+    "h2{font-size:1.2rem;color:#8cc882;margin:1.2rem 0 .4rem}"
+    "main{max-width:40rem;margin:0 auto}"
+    "table{width:100%;border-collapse:collapse}"
+    "th,td{padding:.35rem .5rem;text-align:left;border-bottom:1px solid #23384d}"
+    "td.score,th.score{text-align:right}td.rank{width:2rem;color:#98a8b8}"
+    "td.name{overflow-wrap:anywhere}td.date{white-space:nowrap}p.note{color:#98a8b8}a{color:#50a7dc}";
 
 std::string Head(const std::string& title) {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
@@ -77,7 +78,7 @@ std::string LadderPage(const std::vector<TLadderColumn>& columns) {
         for (const TStoredBest& row : column.Rows)
             page += "<tr><td class=\"rank\">" + std::to_string(++rank) + "</td><td class=\"name\">" +
                     HtmlEscape(row.Name) + "</td><td class=\"score\">" + std::to_string(row.Score) +
-                    "</td><td>" + DateOf(row.Achieved) + "</td></tr>\n";
+                    "</td><td class=\"date\">" + DateOf(row.Achieved) + "</td></tr>\n";
         page += "</table></section>\n";
     }
     return page + Tail;
@@ -93,7 +94,7 @@ std::string PlayerPage(const TPlayerRecords& records) {
         for (const TStoredBest& b : records.Bests)
             if (b.RoundLength == length) best = &b;
         page += "<tr><td>" + RoundTitle(length) + "</td><td class=\"score\">" +
-                (best ? std::to_string(best->Score) : std::string("-")) + "</td><td>" +
+                (best ? std::to_string(best->Score) : std::string("-")) + "</td><td class=\"date\">" +
                 (best ? DateOf(best->Achieved) : std::string()) + "</td></tr>\n";
     }
     page += "</table>\n<p><a href=\"./\">All records</a></p>\n";
