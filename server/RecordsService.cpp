@@ -31,6 +31,9 @@ TRecordsService::~TRecordsService() {
 
 void TRecordsService::Route() {
     Server->set_payload_max_length(MaxRequestBody);
+    // Headers and body go out in separate writes: without this every
+    // answer waits for the client's delayed acknowledgement.
+    Server->set_tcp_nodelay(true);
     Server->set_read_timeout(10, 0);
     Server->set_write_timeout(10, 0);
     Server->set_default_headers(
