@@ -8,6 +8,15 @@
 
 #include <algorithm>
 
+namespace {
+// The language's text, or the English one when the table has none: the
+// player is always told why nothing opened.
+std::string Told(int32_t id, const char* english) {
+    const std::u16string text = Text(id);
+    return text.empty() ? english : Utf16ToUtf8(text);
+}
+} // namespace
+
 std::string RecordsServer = DefaultRecordsServer;
 TRecordsInfo RecordsSettings{0, 0, 32, 0, 0, u"english"};
 
@@ -113,7 +122,7 @@ std::string SubmitRecords(const TMubPlayer& player, const TRecordsInfo& info, st
     for (const TFinishedLevel& f : player.FinishedLevels)
         if (f.LevelFile == RecordsLevelFile) level = &f;
     if (!level) {
-        error = Utf16ToUtf8(Text(WebRecordsText::NothingToSend));
+        error = Told(WebRecordsText::NothingToSend, "No records to send yet.");
         return "";
     }
     const std::string page = RecordsPageAddress();
@@ -123,7 +132,7 @@ std::string SubmitRecords(const TMubPlayer& player, const TRecordsInfo& info, st
     if (id.empty()) {
         LogLine("records: sending to " + page +
                 " failed: " + (!answer.Ok ? answer.Error : "the answer is not a record id"));
-        error = Utf16ToUtf8(Text(WebRecordsText::ConnectError));
+        error = Told(WebRecordsText::ConnectError, "Error connecting to web page!");
         return "";
     }
     return page + "?" + DisplayQuery(player, *level) + "&id=" + id;

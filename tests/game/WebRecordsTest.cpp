@@ -176,7 +176,10 @@ TEST_F(WebRecordsTest, ARefusalOrNoServiceIsAnError) {
 }
 
 // A site that answers what a case asks, to try the answer rule over HTTP.
+// No language texts are loaded here: the error still says what happened.
 TEST(WebRecordsAnswer, OnlyA2xxStatusWithAShortRecordIdIsTaken) {
+    for (std::u16string& text : TextTable)
+        text.clear();
     httplib::Server site;
     int status = 200;
     std::string body;
@@ -213,11 +216,12 @@ TEST(WebRecordsAnswer, OnlyA2xxStatusWithAShortRecordIdIsTaken) {
         const std::string address = SubmitRecords(
             *p, Info, error, [](const std::string& u, const std::string& b) { return HttpPost(u, b); });
         EXPECT_EQ(!address.empty(), c.ok) << c.status << " \"" << c.body << '"';
-        EXPECT_EQ(error.empty(), c.ok);
+        EXPECT_EQ(error, c.ok ? "" : "Error connecting to web page!");
     }
     site.stop();
     serving.join();
     SetRecordsServer(DefaultRecordsServer);
+    ResetTexts();
 }
 
 } // namespace
