@@ -8,21 +8,18 @@
 
 #include <algorithm>
 
-namespace {
-// The language's text, or the English one when the table has none: the
-// player is always told why nothing opened.
-std::string Told(int32_t id, const char* english) {
-    const std::u16string text = Text(id);
-    return text.empty() ? english : Utf16ToUtf8(text);
-}
-} // namespace
-
 std::string RecordsServer = DefaultRecordsServer;
 TRecordsInfo RecordsSettings{0, 0, 32, 0, 0, u"english"};
 
 void SetRecordsServer(const std::string& address) {
     RecordsServer = address;
     if (RecordsServer.empty() || RecordsServer.back() != '/') RecordsServer += '/';
+}
+
+std::string RecordsText(int32_t id) {
+    const std::u16string text = Text(id);
+    if (!text.empty()) return Utf16ToUtf8(text);
+    return id == WebRecordsText::NothingToSend ? "No records to send yet." : "Error connecting to web page!";
 }
 
 std::string RecordsPageAddress() {
@@ -122,7 +119,7 @@ std::string SubmitRecords(const TMubPlayer& player, const TRecordsInfo& info, st
     for (const TFinishedLevel& f : player.FinishedLevels)
         if (f.LevelFile == RecordsLevelFile) level = &f;
     if (!level) {
-        error = Told(WebRecordsText::NothingToSend, "No records to send yet.");
+        error = RecordsText(WebRecordsText::NothingToSend);
         return "";
     }
     const std::string page = RecordsPageAddress();
@@ -132,7 +129,7 @@ std::string SubmitRecords(const TMubPlayer& player, const TRecordsInfo& info, st
     if (id.empty()) {
         LogLine("records: sending to " + page +
                 " failed: " + (!answer.Ok ? answer.Error : "the answer is not a record id"));
-        error = Told(WebRecordsText::ConnectError, "Error connecting to web page!");
+        error = RecordsText(WebRecordsText::ConnectError);
         return "";
     }
     return page + "?" + DisplayQuery(player, *level) + "&id=" + id;

@@ -30,6 +30,9 @@ namespace WebRecordsText {
 // record id ("Error connecting to web page!").
 constexpr int32_t NothingToSend = 952, ConnectError = 953;
 } // namespace WebRecordsText
+// The language's text of one of them, or the English one when the table has
+// none: the player is always told why nothing opened.
+std::string RecordsText(int32_t id);
 
 // The records site's address ("/" added when missing); the ladder page is
 // the site's root and the submissions go to its "submit.asp".

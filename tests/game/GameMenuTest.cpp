@@ -198,7 +198,8 @@ const TMenuCase MenuCases[] = {
      std::vector<std::string>{"Escape"} + Repeat("Down", 8) + std::vector<std::string>{"Enter"},
      [](TLevel& l, TGameMan&) {
          EXPECT_TRUE(l.GameMenuOpen);
-         EXPECT_EQ(l.MenuNotice, Text(WebRecordsText::NothingToSend));
+         EXPECT_FALSE(l.MenuNotice.empty());
+         EXPECT_EQ(l.MenuNotice, Utf8ToUtf16(RecordsText(WebRecordsText::NothingToSend)));
      }},
     {"ExitRowOpensTheExitScreen", 2, 20, {"Escape", "Up", "Enter"},
      [](TLevel& l, TGameMan&) {

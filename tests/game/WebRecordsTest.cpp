@@ -157,7 +157,7 @@ TEST_F(WebRecordsTest, APlayerWithoutAResultInTheMainLevelSendsNothing) {
     p.PlayerName = u"Al";
     std::string error;
     EXPECT_EQ(Send(p, error), "");
-    EXPECT_EQ(error, Utf16ToUtf8(Text(WebRecordsText::NothingToSend)));
+    EXPECT_EQ(error, RecordsText(WebRecordsText::NothingToSend));
     TPlayerRecords none;
     EXPECT_FALSE(Store.PlayerRecords(1, none));
 }
@@ -167,12 +167,12 @@ TEST_F(WebRecordsTest, ARefusalOrNoServiceIsAnError) {
     // The service refuses a round length it does not know (400).
     const auto odd = PlayerWith(u"Al", 1000, {{12345, 10}});
     EXPECT_EQ(Send(*odd, error), "");
-    EXPECT_EQ(error, Utf16ToUtf8(Text(WebRecordsText::ConnectError)));
+    EXPECT_EQ(error, RecordsText(WebRecordsText::ConnectError));
     // Nothing listens any more.
     Service.reset();
     const auto p = PlayerWith(u"Al", 1000, {{12000, 350}});
     EXPECT_EQ(Send(*p, error), "");
-    EXPECT_EQ(error, Utf16ToUtf8(Text(WebRecordsText::ConnectError)));
+    EXPECT_EQ(error, RecordsText(WebRecordsText::ConnectError));
 }
 
 // A site that answers what a case asks, to try the answer rule over HTTP.
