@@ -16,6 +16,10 @@ PACKAGES=(
   libpng-dev libjpeg-dev zlib1g-dev
   # web records, settings, front-end windows, JSON for tools
   libcurl4-openssl-dev libsimpleini-dev libimgui-dev nlohmann-json3-dev
+  # the records service: HTTP and its SQLite storage (cpp-httplib's flags ask for OpenSSL)
+  libcpp-httplib-dev libsqlite3-dev libssl-dev
+  # the records pages' tests render them in a headless browser
+  chromium
   # content tools: glyph rendering, fonts, sounds
   libfreetype-dev fonts-dejavu-core
   # tests and benchmarks, headless display

@@ -37,6 +37,8 @@ std::string UsageText() {
            "  --speed N             with --replay in a window: N ticks per tick of the clock (1 to 64)\n"
            "  --save-replay FILE    with --headless: save the run as a replay\n"
            "  --no-ghost            do not draw the ghost of the best run (G shows or hides it in play)\n"
+           "  --records-server URL  the records site the game sends round records to and shows\n"
+           "                        (default http://127.0.0.1:8080/)\n"
            "  --validate FILE.gbv   replay headless and check the level and the end state; exit 0 when both "
            "match\n"
            "  --run-for SECONDS     quit after this long and print frame statistics\n"
@@ -105,6 +107,21 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
             if (!value(o.ScreenshotPath)) return false;
         } else if (a == "--no-ghost") {
             o.NoGhost = true;
+        } else if (a == "--records-server") {
+            if (!value(o.RecordsServer)) return false;
+            const std::string& u = o.RecordsServer;
+            const bool web = u.rfind("http://", 0) == 0 || u.rfind("https://", 0) == 0;
+            bool plain = u.size() <= 2048;
+            for (char c : u)
+                if ((unsigned char)c <= ' ' || (unsigned char)c >= 0x7f || c == '?' || c == '#')
+                    plain = false;
+            if (!web || !plain || u.find("://") + 3 >= u.size() || u[u.find("://") + 3] == '/') {
+                error = "--records-server " + u +
+                        ": expected an http:// or https:// address with a host, "
+                        "no blanks, query or fragment";
+                return false;
+            }
+            if (o.RecordsServer.back() != '/') o.RecordsServer += '/';
         } else if (a == "--replay") {
             if (!value(o.ReplayPath)) return false;
         } else if (a == "--save-replay") {

@@ -33,6 +33,9 @@ struct TCommandLine {
     std::string ValidatePath;
     // --no-ghost: the best run's ghost is not drawn.
     bool NoGhost = false;
+    // --records-server: the records site's address (http or https, ending
+    // in "/"); empty keeps the default (the service on this machine).
+    std::string RecordsServer;
 };
 
 // False with a message naming the option on anything wrong.

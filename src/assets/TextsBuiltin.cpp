@@ -155,6 +155,8 @@ const std::pair<int, const char16_t*> BuiltinTexts[] = {
     // Our own texts.
     {950, u"Sending records is not available yet."},
     {951, u"total play time:"},
+    {952, u"No records to send yet: play a timed round of the main level first."},
+    {953, u"Error connecting to web page!"},
     {300, u"Take hiccup boost and luciferoids."},
     {317, u"Bring bean to Mr. Bean."},
     {503, u"Stop rolling under magic star for more accurate jump.~You may skip tutorial in menu.~Press any "

@@ -9,6 +9,7 @@
 #include "audio/MusicMan.h"
 #include "audio/SoundMan.h"
 #include "game/CurrentLevelLoop.h"
+#include "game/HttpPost.h"
 #include "game/MenuGameLink.h"
 #include "game/MubDat.h"
 #include "game/ReplayRun.h"
@@ -263,6 +264,15 @@ void InstallGameHooks() {
     GameHooks.LoadReplay = PlayReplayFile;
     GameHooks.SaveReplay = SaveCurrentReplay;
     MenuGame = &GameMenuLink;
+    // The menu's records rows: sending waits for the site's answer (at most
+    // the request's time limits) and the ladder is the site's root page.
+    SubmitRecordsHook = [](std::string& error) {
+        if (!GameMan || !GameMan->CurrentPlayer) return std::string();
+        return SubmitRecords(
+            *GameMan->CurrentPlayer, CurrentRecordsInfo(), error,
+            [](const std::string& url, const std::string& body) { return HttpPost(url, body); });
+    };
+    RecordsLadderUrl = RecordsServer;
 }
 
 void ResetGame() {
@@ -280,4 +290,5 @@ void ResetGame() {
     LevelFinishedHook = nullptr;
     PlayTickHook = nullptr;
     if (MenuGame == &GameMenuLink) MenuGame = nullptr;
+    SubmitRecordsHook = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "audio/AlAudio.h"
 #include "audio/MusicMan.h"
 #include "game/GameMan.h"
+#include "game/WebRecords.h"
 #include "level/Mechanics.h"
 #include "level/StatusLine.h"
 #include "main/ReplayValidate.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     GameDataFile = UserDataDir() + "MubDat.ini";
     StartReplayOverride = options.ReplayPath;
     GhostShown = !options.NoGhost;
+    if (!options.RecordsServer.empty()) SetRecordsServer(options.RecordsServer);
     TickSpeed = options.Speed;
 
     // Until the start window exists the game opens a window of 800 × 600

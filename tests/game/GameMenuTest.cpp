@@ -10,9 +10,12 @@
 #include "assets/Texts.h"
 #include "game/GameMan.h"
 #include "game/MubDat.h"
+#include "game/WebRecords.h"
 #include "level/GameMenu.h"
 #include "level/MenuGame.h"
 #include "level/StatusLine.h"
+
+#include "RecordsService.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -216,11 +219,12 @@ const TMenuCase MenuCases[] = {
          EXPECT_FALSE(l.HelpOpen);
          EXPECT_TRUE(l.GameMenuOpen);
      }},
-    {"SendingRecordsSaysItIsNotAvailable", 2, 20,
+    {"SendingRecordsWithoutAResultInTheMainLevelSaysSo", 2, 20,
      std::vector<std::string>{"Escape"} + Repeat("Down", 8) + std::vector<std::string>{"Enter"},
      [](TLevel& l, TGameMan&) {
          EXPECT_TRUE(l.GameMenuOpen);
-         EXPECT_EQ(l.MenuNotice, u"Sending records is not available yet.");
+         EXPECT_FALSE(l.MenuNotice.empty());
+         EXPECT_EQ(l.MenuNotice, u"No records to send yet.");
      }},
     {"ExitRowOpensTheExitScreen",
      2,
@@ -406,6 +410,50 @@ TEST_F(GameMenuTest, ATwoMinuteRoundEndsAtTick12000AndItsBestIsTheRowsRecord) {
     EXPECT_EQ(rows[2], u"PLAY 5 MINUTES ROUND"); // no best of five minutes yet
     const auto saved = Saved();
     EXPECT_EQ(saved->RoundBest(*saved->CurrentPlayer, "Zestars.map", 12000), 250);
+}
+
+TEST_F(GameMenuTest, TheRecordsRowsSendARealSubmissionAndOpenTheAnsweredAddressAndTheLadder) {
+    // The records service on a free port with its own SQLite file.
+    fs::create_directories(Dir);
+    TRecordsStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open((Dir / "records.sqlite").string(), error)) << error;
+    TRecordsService service(store);
+    const int port = service.Start("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    const std::string site = "http://127.0.0.1:" + std::to_string(port) + "/";
+    SetRecordsServer(site);
+
+    // A player with a two- and a ten-minute best of the main level.
+    TGameRecords stored;
+    TMubPlayer& ann = stored.AddPlayer(u"Аня & Co");
+    ann.StoreRoundRecord("Zestars.map", 12000, 12000, nullptr, 350, &stored);
+    ann.StoreRoundRecord("Zestars.map", 60000, 60000, nullptr, 900, &stored);
+    ASSERT_TRUE(SaveGameData(stored, GameDataFile));
+    Start({}, "Zestars.map");
+    ASSERT_EQ(GameMan->PlayerName(), u"Аня & Co");
+    std::vector<std::string> opened;
+    OpenWebPageHook = [&](const std::string& url) { opened.push_back(url); };
+
+    Run(20);
+    Run(21, Taps(std::vector<std::string>{"Escape"} + Repeat("Down", 8) + std::vector<std::string>{"Enter"}));
+    EXPECT_TRUE(L().MenuNotice.empty()) << Utf16ToUtf8(L().MenuNotice);
+    TPlayerRecords sent;
+    ASSERT_TRUE(store.PlayerRecords(1, sent));
+    EXPECT_EQ(sent.Name, "Аня & Co");
+    EXPECT_EQ(sent.PlayerId, ann.PlayerId);
+    ASSERT_EQ(sent.Bests.size(), 2u);
+    EXPECT_EQ(sent.Bests[1].Score, 900);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], site + "submit.asp?level=Zestars.map&name=" + PercentEncode("Аня & Co") +
+                             "&score1=350&score2=0&score3=900&id=1");
+    // The next row opens the ladder, the site's root.
+    Run(5, Taps({"Down", "Enter"}));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], site);
+
+    OpenWebPageHook = nullptr;
+    SetRecordsServer(DefaultRecordsServer);
 }
 
 // ---- The pages of the menu levels ----

@@ -54,6 +54,9 @@ TEST(CommandLine, AcceptsTheOptionsAndTheirValues) {
     EXPECT_EQ(o.RunForSeconds, 0);
     EXPECT_EQ(o.ShotEverySeconds, 2);
     EXPECT_TRUE(o.VSync);
+    EXPECT_EQ(o.RecordsServer, "");
+    ASSERT_TRUE(ParseCommandLine({"--records-server", "https://records.example:8443/rollix"}, o, error));
+    EXPECT_EQ(o.RecordsServer, "https://records.example:8443/rollix/"); // the site's folder
 }
 
 TEST(CommandLine, RejectsWhatItCannotUseNamingTheOption) {
@@ -84,6 +87,12 @@ TEST(CommandLine, RejectsWhatItCannotUseNamingTheOption) {
         {{"--level", "Levels\\x"}, "without a folder"},
         {{"--level", ""}, "--level needs a value"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--records-server"}, "--records-server needs a value"},
+        {{"--records-server", "ftp://host/"}, "--records-server ftp://host/"},
+        {{"--records-server", "http:///x"}, "expected an http"},
+        {{"--records-server", "http://"}, "expected an http"},
+        {{"--records-server", "http://h/?a=1"}, "expected an http"},
+        {{"--records-server", "http://h/a b"}, "expected an http"},
     };
     for (const Case& c : cases) {
         TCommandLine o;

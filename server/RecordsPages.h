@@ -1,0 +1,23 @@
+// The records site's pages: plain HTML with its CSS inline, readable on a
+// phone, no scripts. Every stored text is HTML-escaped.
+#pragma once
+
+#include "RecordsStore.h"
+
+#include <string>
+#include <vector>
+
+std::string HtmlEscape(const std::string& text);
+// "2026-12-13" (UTC) of Unix seconds.
+std::string DateOf(int64_t unixSeconds);
+
+struct TLadderColumn {
+    int32_t RoundLength = 0;
+    std::vector<TStoredBest> Rows;
+};
+// The ladder: per round length, the top scores with names and dates.
+std::string LadderPage(const std::vector<TLadderColumn>& columns);
+// One player's records, as the game's display address shows them.
+std::string PlayerPage(const TPlayerRecords& records);
+// A short page for a refused or unknown address.
+std::string MessagePage(const std::string& title, const std::string& text);

@@ -1,0 +1,104 @@
+// A records service of a test: a real SQLite file in a folder of its own and
+// the real HTTP service on 127.0.0.1 at a free port, with a client for it.
+#pragma once
+
+#include "RecordsService.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace records_test {
+
+namespace fs = std::filesystem;
+
+// The submission query the game builds, with its values percent-encoded
+// (",", ">" and the escapes of the name as the game sends them).
+inline std::string CodesOf(const std::u16string& text) {
+    std::string out;
+    for (char16_t u : text)
+        out += std::to_string(unsigned(u)) + "%2C";
+    return out;
+}
+
+struct TRound {
+    int32_t Length, Score;
+};
+
+inline std::string SubmissionQuery(const std::u16string& name, int32_t playerId,
+                                   const std::vector<TRound>& rounds) {
+    std::string records = "Zestars.map~";
+    uint32_t check = uint32_t(playerId);
+    for (const TRound& r : rounds) {
+        records += std::to_string(r.Length) + "%3E" + std::to_string(r.Score) + "~";
+        check -= uint32_t(r.Length);
+        check -= uint32_t(r.Score);
+    }
+    return "ver=L1.14&name=" + CodesOf(name) + "&playerid=" + std::to_string(playerId) +
+           "&records=" + records + "&crt=" + std::to_string(int32_t(check)) +
+           "&info=1024~768~32~0~0&lang=" + CodesOf(u"english");
+}
+
+class RecordsServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static std::atomic<int> serial{0};
+        Dir = fs::temp_directory_path() /
+              ("rollix-records-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        StartService();
+    }
+    void TearDown() override {
+        StopService();
+        fs::remove_all(Dir);
+    }
+    void StartService() {
+        Store = std::make_unique<TRecordsStore>();
+        std::string error;
+        ASSERT_TRUE(Store->Open((Dir / "records.sqlite").string(), error)) << error;
+        Service = std::make_unique<TRecordsService>(*Store);
+        Service->Clock = [] { return int64_t(1796083200); }; // 2026-12-01
+        Port = Service->Start("127.0.0.1", 0);
+        ASSERT_GT(Port, 0);
+        Client = std::make_unique<httplib::Client>("127.0.0.1", Port);
+    }
+    void StopService() {
+        Client.reset();
+        Service.reset();
+        Store.reset();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(Port) + "/"; }
+    // The game's POST: the query in the address and as the body.
+    httplib::Result Post(const std::string& query) {
+        return Client->Post(("/submit.asp?" + query).c_str(), query, "application/x-www-form-urlencoded");
+    }
+    // The record id of an accepted submission.
+    std::string Submit(const std::u16string& name, int32_t playerId, const std::vector<TRound>& rounds) {
+        auto res = Post(SubmissionQuery(name, playerId, rounds));
+        EXPECT_TRUE(res);
+        if (!res) return "";
+        EXPECT_EQ(res->status, 200) << res->body;
+        return res->body;
+    }
+    std::string Get(const std::string& path, int* status = nullptr) {
+        auto res = Client->Get(path.c_str());
+        EXPECT_TRUE(res);
+        if (!res) return "";
+        if (status) *status = res->status;
+        return res->body;
+    }
+
+    fs::path Dir;
+    std::unique_ptr<TRecordsStore> Store;
+    std::unique_ptr<TRecordsService> Service;
+    std::unique_ptr<httplib::Client> Client;
+    int Port = 0;
+};
+
+} // namespace records_test
