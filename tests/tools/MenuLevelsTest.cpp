@@ -1,6 +1,6 @@
 // The menu levels and the two short scenes as the build packs them: each
 // menu level has its title, a player and its menu gates over hidden page
-// layers; the player rolls from the start of the main menu into every gate
+// layers; the player rolls from the start of each menu level into every gate
 // and opens its page; the intro and the outro play by themselves into a gate
 // that leaves them.
 #include "LevelWorld.h"
@@ -104,55 +104,61 @@ TEST_F(MenuLevels, EachHasItsTitlePlayerGatesAndHiddenPageLayers) {
     }
 }
 
-// From the start of the main menu, keys as a player would press them: roll
-// left or right until the gate's page opens. The near gates stand on the
-// crests either side of the start; a far gate lies beyond a near one, whose
-// page opens on the way and is left with BACK (here: the page is closed as
-// its BACK row closes it for the character) before rolling on.
+// From the start of a menu level, keys as a player would press them: roll
+// left or right and hold on. The near gates stand on the crests either side
+// of the start, the others beyond them: the pages on the way open in turn,
+// each left after a second (here: closed as its BACK row closes it for the
+// character) before the player rolls on, and the way ends at the last page
+// or, past the gate to the main level, in the switch there.
 struct TGateRun {
-    int32_t Page;
-    int32_t PassedPage; // the near gate's page on the way, 0 for none
+    const char* File;
     const char* Script;
+    std::vector<int32_t> Pages; // in the order they open
+    const char* Switch;         // the level the run ends in, nullptr: none
 };
 
-const TGateRun MainMenuRuns[] = {
-    {1, 0, "1 down Left\n"},
-    {2, 0, "1 down Right\n"},
-    {4, 1, "1 down Left\n"},
-    {3, 2, "1 down Right\n1 down Control\n"},
+const TGateRun GateRuns[] = {
+    {"_MainMenu_.map", "1 down Right\n", {2}, nullptr},
+    {"_MainMenu_.map", "1 down Left\n", {1, 4}, nullptr},
+    {"_MainMenu_.map", "1 down Right\n1 down Control\n", {2, 3}, nullptr},
+    {"_Menu_.map", "1 down Left\n", {1, 2, 3}, nullptr},
+    {"_Menu_.map", "1 down Right\n", {5, 4}, "Zestars.map"},
 };
 
-TEST_F(MenuLevels, TheMainMenuPlayerReachesEveryGateAndOpensItsPage) {
-    for (const TGateRun& run : MainMenuRuns) {
-        SCOPED_TRACE("page " + std::to_string(run.Page));
+TEST_F(MenuLevels, ThePlayerRollsFromTheStartIntoEveryGate) {
+    for (const TGateRun& run : GateRuns) {
+        SCOPED_TRACE(std::string(run.File) + " " + run.Script);
         ResetLevelGlobals();
-        Load("_MainMenu_.map");
+        Load(run.File);
         TInputScript script;
         std::string error;
         ASSERT_TRUE(ParseInputScript(run.Script, "menu run", script, error)) << error;
         size_t next = 0;
         std::vector<int32_t> opened;
         int32_t closeAt = 0;
-        for (int32_t tick = 1; tick <= 2000; ++tick) {
+        for (int32_t tick = 1; tick <= 3000 && !Level->TransitionActive; ++tick) {
             ApplyScriptTick(script, next, tick);
             PlayTicks(*Level);
             if (tick == closeAt) {
                 // The player reads the page for a second and leaves it.
                 Level->MenuPage = 0;
                 Level->Physics.MenuPageOpen = false;
-                continue;
             }
-            if (Level->MenuPage == 0 || closeAt > tick) continue;
+            if (Level->MenuPage == 0 || closeAt >= tick) continue;
             opened.push_back(Level->MenuPage);
-            if (Level->MenuPage != run.PassedPage || opened.size() > 1) break;
-            // While the page is open the character does not obey the held key.
+            if (opened.size() >= run.Pages.size() && !run.Switch) break;
+            // While the page is open the character does not obey the held keys.
             PlayTicks(*Level);
             EXPECT_FALSE(Level->Player()->Buttons.Left.Held || Level->Player()->Buttons.Right.Held);
             closeAt = tick + 100;
         }
-        const std::vector<int32_t> wanted =
-            run.PassedPage ? std::vector<int32_t>{run.PassedPage, run.Page} : std::vector<int32_t>{run.Page};
-        EXPECT_EQ(opened, wanted);
+        EXPECT_EQ(opened, run.Pages);
+        if (run.Switch) {
+            EXPECT_TRUE(Level->TransitionActive);
+            EXPECT_EQ(Level->SwitchTarget, run.Switch);
+        } else {
+            EXPECT_FALSE(Level->TransitionActive) << "a menu gate keeps the player in the level";
+        }
         ClearKeys();
         EndTick();
     }
