@@ -155,6 +155,7 @@ const std::pair<int, const char16_t*> BuiltinTexts[] = {
     // Our own texts.
     {950, u"Sending records is not available yet."},
     {951, u"total play time:"},
+    {954, u"Sending records..."},
     {952, u"No records to send yet: play a timed round of the main level first."},
     {953, u"Error connecting to web page!"},
     {300, u"Take hiccup boost and luciferoids."},

@@ -15,6 +15,7 @@
 #include "game/ReplayRun.h"
 #include "physics/Rollix.h"
 
+#include <memory>
 #include <utility>
 
 std::unique_ptr<TGameMan> GameMan;
@@ -264,13 +265,21 @@ void InstallGameHooks() {
     GameHooks.LoadReplay = PlayReplayFile;
     GameHooks.SaveReplay = SaveCurrentReplay;
     MenuGame = &GameMenuLink;
-    // The menu's records rows: sending waits for the site's answer (at most
-    // the request's time limits) and the ladder is the site's root page.
+    // The menu's records rows: the request is made here, sent on a worker
+    // thread that touches only its copy (the menu goes on meanwhile, within
+    // the request's time limits) and its answer taken up here again; the
+    // ladder is the site's root page.
     SubmitRecordsHook = [](std::string& error) {
-        if (!GameMan || !GameMan->CurrentPlayer) return std::string();
-        return SubmitRecords(
-            *GameMan->CurrentPlayer, CurrentRecordsInfo(), error,
-            [](const std::string& url, const std::string& body) { return HttpPost(url, body); });
+        TRecordsSubmission submission;
+        auto request = std::make_shared<TRecordsRequest>();
+        if (!GameMan || !GameMan->CurrentPlayer ||
+            !PrepareRecordsRequest(*GameMan->CurrentPlayer, CurrentRecordsInfo(), *request, error))
+            return submission;
+        submission.Work = [request] {
+            request->Answer = HttpPost(request->Page + "?" + request->Query, request->Query);
+        };
+        submission.Finish = [request](std::string& reason) { return FinishRecordsRequest(*request, reason); };
+        return submission;
     };
     RecordsLadderUrl = RecordsServer;
 }

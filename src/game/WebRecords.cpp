@@ -111,8 +111,8 @@ std::string RecordIdOf(const std::string& answer) {
     return id;
 }
 
-std::string SubmitRecords(const TMubPlayer& player, const TRecordsInfo& info, std::string& error,
-                          const THttpPost& post) {
+bool PrepareRecordsRequest(const TMubPlayer& player, const TRecordsInfo& info, TRecordsRequest& request,
+                           std::string& error) {
     RecordSite(94301);
     error.clear();
     const TFinishedLevel* level = nullptr;
@@ -120,17 +120,31 @@ std::string SubmitRecords(const TMubPlayer& player, const TRecordsInfo& info, st
         if (f.LevelFile == RecordsLevelFile) level = &f;
     if (!level) {
         error = RecordsText(WebRecordsText::NothingToSend);
-        return "";
+        return false;
     }
-    const std::string page = RecordsPageAddress();
-    const std::string query = RecordsQuery(player, *level, info);
-    const THttpAnswer answer = post ? post(page + "?" + query, query) : THttpAnswer{};
+    request.Page = RecordsPageAddress();
+    request.Query = RecordsQuery(player, *level, info);
+    request.Display = DisplayQuery(player, *level);
+    return true;
+}
+
+std::string FinishRecordsRequest(const TRecordsRequest& request, std::string& error) {
+    error.clear();
+    const THttpAnswer& answer = request.Answer;
     const std::string id = answer.Ok ? RecordIdOf(answer.Body) : "";
     if (id.empty()) {
-        LogLine("records: sending to " + page +
+        LogLine("records: sending to " + request.Page +
                 " failed: " + (!answer.Ok ? answer.Error : "the answer is not a record id"));
         error = RecordsText(WebRecordsText::ConnectError);
         return "";
     }
-    return page + "?" + DisplayQuery(player, *level) + "&id=" + id;
+    return request.Page + "?" + request.Display + "&id=" + id;
+}
+
+std::string SubmitRecords(const TMubPlayer& player, const TRecordsInfo& info, std::string& error,
+                          const THttpPost& post) {
+    TRecordsRequest request;
+    if (!PrepareRecordsRequest(player, info, request, error)) return "";
+    if (post) request.Answer = post(request.Page + "?" + request.Query, request.Query);
+    return FinishRecordsRequest(request, error);
 }

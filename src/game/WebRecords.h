@@ -74,6 +74,22 @@ struct THttpAnswer {
 };
 using THttpPost = std::function<THttpAnswer(const std::string& url, const std::string& body)>;
 
+// One submission: where it goes, what it sends, the display query of the
+// answer's page, and the site's answer once it is sent.
+struct TRecordsRequest {
+    std::string Page;
+    std::string Query;
+    std::string Display;
+    THttpAnswer Answer;
+};
+// Gathers the player's round bests of the main level into the request;
+// false, with the reason, when the player has no timed result there yet.
+bool PrepareRecordsRequest(const TMubPlayer& player, const TRecordsInfo& info, TRecordsRequest& request,
+                           std::string& error);
+// The address of the page that shows the sent records, from the site's
+// answer; "" with the reason when the answer is no record id.
+std::string FinishRecordsRequest(const TRecordsRequest& request, std::string& error);
+
 // Sends the player's round bests of the main level. The address of the page
 // that shows them, or "" with the reason in error: the player has no timed
 // result in the main level yet (nothing is sent), or the site could not be

@@ -15,12 +15,13 @@
 #include "render/RenderContext.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 TMenuGame* MenuGame = nullptr;
 std::function<void(const std::string&)> OpenWebPageHook;
-std::function<std::string(std::string&)> SubmitRecordsHook;
+std::function<TRecordsSubmission(std::string&)> SubmitRecordsHook;
 std::function<void()> SaveSettingsHook;
 std::function<void(TMenuJoystick&)> MenuJoystickHook;
 std::string RecordsLadderUrl = "http://127.0.0.1:8080/";
@@ -367,18 +368,23 @@ void TLevel::ActivateGameMenuRow(int32_t row) {
     case 7: {
         // Nothing to send without a player.
         if (!MenuGame || !MenuGame->HasCurrentPlayer()) break;
+        // One submission at a time.
+        if (RecordsSending()) break;
         if (!SubmitRecordsHook) {
             ShowMenuNotice(Text(MenuText::SendingNotAvailable));
         } else {
             std::string error;
-            const std::string answer = SubmitRecordsHook(error);
-            if (!answer.empty() && OpenWebPageHook)
-                OpenWebPageHook(answer);
-            else if (answer.empty())
+            Submission = SubmitRecordsHook(error);
+            if (!Submission.Work) {
                 ShowMenuNotice(Utf8ToUtf16(error));
+            } else {
+                // The site answers while the menu goes on; the notice says so.
+                ShowMenuNotice(Text(MenuText::SendingRecords));
+                MenuNoticeTicks = 0;
+                SubmissionDone = std::async(std::launch::async, Submission.Work);
+            }
         }
         ClearKeys();
-        ResetTiming = true;
         break;
     }
     case 8:
@@ -393,8 +399,32 @@ void TLevel::ActivateGameMenuRow(int32_t row) {
     }
 }
 
+bool TLevel::RecordsSending() const {
+    return SubmissionDone.valid();
+}
+
+void TLevel::FinishSubmission() {
+    if (!SubmissionDone.valid() ||
+        SubmissionDone.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    SubmissionDone.get();
+    std::string error;
+    const std::string answer = Submission.Finish ? Submission.Finish(error) : std::string();
+    Submission = {};
+    if (answer.empty()) {
+        ShowMenuNotice(Utf8ToUtf16(error));
+        return;
+    }
+    MenuNotice.clear();
+    MenuNoticeTicks = 0;
+    if (OpenWebPageHook) OpenWebPageHook(answer);
+    ClearKeys();
+    ResetTiming = true;
+}
+
 void TLevel::StepGameMenu() {
     RecordSite(21804);
+    FinishSubmission();
     ReadMenuKeys(MenuKeys);
     ++MenuTicks;
     if (MenuNoticeTicks > 0 && --MenuNoticeTicks == 0) MenuNotice.clear();

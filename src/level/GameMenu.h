@@ -101,5 +101,5 @@ constexpr int32_t Record = 207, SendRecords = 208, ViewRecords = 215;
 constexpr int32_t FreeRound = 230, Round2 = 231, Round5 = 232, Round10 = 233;
 constexpr int32_t BoostDescriptions = 700;
 // Our own: the row that sends records while the game cannot, and the play time.
-constexpr int32_t SendingNotAvailable = 950, TotalPlayTime = 951;
+constexpr int32_t SendingNotAvailable = 950, TotalPlayTime = 951, SendingRecords = 954;
 } // namespace MenuText

@@ -23,6 +23,7 @@
 #include "level/LevelParticles.h"
 #include "level/LevelSounds.h"
 #include "level/Mechanics.h"
+#include "level/MenuGame.h"
 #include "level/ReplayFile.h"
 #include "level/RollixLooks.h"
 #include "physics/CharacterLevel.h"
@@ -45,6 +46,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -301,9 +303,16 @@ class TLevel {
     // Counted up in every menu tick and every play tick; the cursor blinks by it.
     int32_t MenuTicks = 0;
     TMenuKeys MenuKeys;
-    // A line under the game menu saying why a row did nothing, and its ticks left.
+    // A line under the game menu saying why a row did nothing, and its ticks
+    // left (0 with a notice: it stays until replaced).
     std::u16string MenuNotice;
     int32_t MenuNoticeTicks = 0;
+    // The records being sent: the site's answer comes on a worker thread
+    // while the menu goes on, and is taken up in a later menu tick.
+    TRecordsSubmission Submission;
+    std::future<void> SubmissionDone;
+    bool RecordsSending() const;
+    void FinishSubmission();
 
     void OpenGameMenu();
     // Back one screen: out of the name entry or the player choice, else the

@@ -65,10 +65,18 @@ extern TMenuGame* MenuGame;
 // The way out of the game to a web page (the platform opens it in the web
 // browser and minimises the game). Empty: nothing happens.
 extern std::function<void(const std::string& url)> OpenWebPageHook;
-// Sends the current player's records to the records web page. The answer
-// address to open, or "" with the reason in error. Empty: the game cannot
-// send records yet.
-extern std::function<std::string(std::string& error)> SubmitRecordsHook;
+// Sending the current player's records to the records web page, in three
+// steps so that the game goes on drawing while the site answers: the hook
+// runs on the main thread and gathers what to send (no Work: nothing to
+// send, the reason in error); Work runs on a worker thread and touches only
+// what the hook gave it; Finish runs on the main thread once Work is done and
+// answers the address to open, or "" with the reason. An empty hook: the
+// game cannot send records.
+struct TRecordsSubmission {
+    std::function<void()> Work;
+    std::function<std::string(std::string& error)> Finish;
+};
+extern std::function<TRecordsSubmission(std::string& error)> SubmitRecordsHook;
 // Page 2 of the menu levels saves the settings when it closes.
 extern std::function<void()> SaveSettingsHook;
 

@@ -17,7 +17,9 @@
 
 #include "RecordsService.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 using namespace level_world;
@@ -224,7 +226,7 @@ const TMenuCase MenuCases[] = {
      [](TLevel& l, TGameMan&) {
          EXPECT_TRUE(l.GameMenuOpen);
          EXPECT_FALSE(l.MenuNotice.empty());
-         EXPECT_EQ(l.MenuNotice, u"No records to send yet.");
+         EXPECT_EQ(l.MenuNotice, u"No records to send yet: play a timed round of the main level first.");
      }},
     {"ExitRowOpensTheExitScreen",
      2,
@@ -437,6 +439,16 @@ TEST_F(GameMenuTest, TheRecordsRowsSendARealSubmissionAndOpenTheAnsweredAddressA
 
     Run(20);
     Run(21, Taps(std::vector<std::string>{"Escape"} + Repeat("Down", 8) + std::vector<std::string>{"Enter"}));
+    // The site answers on a worker thread while the menu goes on ticking and
+    // says that it is sending; a later menu tick takes the answer up.
+    EXPECT_TRUE(L().GameMenuOpen);
+    for (int32_t i = 0; i < 6000 && L().RecordsSending(); ++i) {
+        if (i == 0) EXPECT_EQ(L().MenuNotice, u"Sending records...");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Run(1);
+    }
+    ASSERT_FALSE(L().RecordsSending());
+    Run(1);
     EXPECT_TRUE(L().MenuNotice.empty()) << Utf16ToUtf8(L().MenuNotice);
     TPlayerRecords sent;
     ASSERT_TRUE(store.PlayerRecords(1, sent));
