@@ -12,6 +12,8 @@
 #include "game/MenuGameLink.h"
 #include "game/MubDat.h"
 #include "game/ReplayRun.h"
+#include "game/Settings.h"
+#include "level/MenuGame.h"
 #include "physics/Rollix.h"
 
 #include <utility>
@@ -263,6 +265,11 @@ void InstallGameHooks() {
     GameHooks.LoadReplay = PlayReplayFile;
     GameHooks.SaveReplay = SaveCurrentReplay;
     MenuGame = &GameMenuLink;
+    // The settings page of the menus keeps its volume in the settings file.
+    SaveSettingsHook = [] {
+        Settings.MasterVolume = MasterVolumeSetting;
+        SaveSettingsFile();
+    };
 }
 
 void ResetGame() {
@@ -275,6 +282,7 @@ void ResetGame() {
     GameHooks.LoadReplay = nullptr;
     GameHooks.SaveReplay = nullptr;
     GameHooks.Report = nullptr;
+    SaveSettingsHook = nullptr;
     LevelLoadedHook = nullptr;
     OtherSlotLevelHook = nullptr;
     LevelFinishedHook = nullptr;

@@ -3,6 +3,7 @@
 #include "app/SiteTrace.h"
 
 TJoystick Joystick;
+TJoyBindings JoyBindings;
 
 namespace {
 // (min + max) / 2 and max − min without overflow, kept in int32.

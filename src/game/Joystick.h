@@ -30,6 +30,13 @@ constexpr int32_t JoyThreshold = 5000;
 constexpr int32_t DefaultJoyLeft = 0, DefaultJoyRight = 1, DefaultJoyTurbo = 4, DefaultJoyJump = 6,
                   DefaultJoyMenu = 7;
 
+// The inputs bound to the player's controls and the menu (the "Joy_*" settings).
+struct TJoyBindings {
+    int32_t Left = DefaultJoyLeft, Right = DefaultJoyRight, Turbo = DefaultJoyTurbo, Jump = DefaultJoyJump,
+            Menu = DefaultJoyMenu;
+};
+extern TJoyBindings JoyBindings;
+
 class TJoystick {
   public:
     bool Present = false;

@@ -17,6 +17,7 @@
 #include "audio/AlAudio.h"
 #include "audio/MusicMan.h"
 #include "game/GameMan.h"
+#include "game/Settings.h"
 #include "level/Mechanics.h"
 #include "level/StatusLine.h"
 #include "main/ReplayValidate.h"
@@ -101,8 +102,9 @@ int main(int argc, char** argv) {
         return result;
     }
     if (!options.ScreenshotPath.empty()) return RunScreenshot(options, std::cout, std::cerr);
-    // Played in a window, the game keeps the player profiles.
+    // Played in a window, the game keeps the player profiles and its settings.
     GameDataFile = UserDataDir() + "MubDat.ini";
+    SettingsPath = UserConfigDir() + SettingsFileName;
     StartReplayOverride = options.ReplayPath;
     GhostShown = !options.NoGhost;
     TickSpeed = options.Speed;

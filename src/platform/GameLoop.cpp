@@ -6,6 +6,8 @@
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "app/SiteTrace.h"
+#include "assets/Texts.h"
+#include "game/Settings.h"
 #include "level/MenuGame.h"
 #include "platform/GlDrivers.h"
 #include "platform/KeyMap.h"
@@ -200,6 +202,17 @@ int RunWindowedGame(const TGameStartOptions& options) {
         ShowMessage("Rollix", "The game window cannot be opened: " + video.Error());
         return 1;
     }
+    // The settings, with the display's current mode as the default one.
+    if (!SettingsPath.empty()) {
+        SDL_DisplayMode desktop{};
+        TDisplayModeInfo current{DefaultWindowWidth, DefaultWindowHeight, 32, 0, 0};
+        if (SDL_GetNumVideoDisplays() > 0 && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+            current = {desktop.w, desktop.h, int32_t(SDL_BITSPERPIXEL(desktop.format)), desktop.refresh_rate,
+                       0};
+        LoadSettingsFile(current);
+        ApplySettings();
+        SetLanguage(Settings.Language);
+    }
     TGameWindow window;
     SetFatalErrorHandler(
         [&window](const std::string& message) { ShowMessage("Rollix", message, window.Handle()); });
@@ -264,7 +277,7 @@ int RunWindowedGame(const TGameStartOptions& options) {
     if (joysticks.Ready()) Joystick.Create(TSdlJoystickDevice::Open(0));
     LoopHooks.JoystickEnabled = [] { return Joystick.Present; };
     LoopHooks.PollJoystick = [] { Joystick.Poll(); };
-    LoopHooks.JoystickMenuPressed = [] { return Joystick.Pressed(DefaultJoyMenu); };
+    LoopHooks.JoystickMenuPressed = [] { return Joystick.Pressed(JoyBindings.Menu); };
     LoopHooks.JoystickAnyPressed = [] { return Joystick.AnyButtonPressed(); };
     LoopHooks.ResetJoystick = [] { Joystick.Reset(); };
     // The menus' web pages open in the browser while the game steps aside.
