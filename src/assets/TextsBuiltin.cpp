@@ -155,6 +155,15 @@ const std::pair<int, const char16_t*> BuiltinTexts[] = {
     // Our own texts.
     {950, u"Sending records is not available yet."},
     {951, u"total play time:"},
+    {960, u"PLAY"},
+    {961, u"OPTIONS"},
+    {962, u"WEB PAGE"},
+    {963, u"EXIT"},
+    {964, u"press a key..."},
+    {965, u"push the stick or a button..."},
+    {966, u"Keyboard"},
+    {967, u"Joystick"},
+    {968, u"Options"},
     {300, u"Take hiccup boost and luciferoids."},
     {317, u"Bring bean to Mr. Bean."},
     {503, u"Stop rolling under magic star for more accurate jump.~You may skip tutorial in menu.~Press any "

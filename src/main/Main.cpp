@@ -109,9 +109,15 @@ int main(int argc, char** argv) {
     GhostShown = !options.NoGhost;
     TickSpeed = options.Speed;
 
-    // Until the start window exists the game opens a window of 800 × 600
-    // (or the --size given), or goes full screen when asked.
+    // The game opens a window of 800 × 600 (or the --size given), or goes
+    // full screen when asked; the start window comes first unless a level, a
+    // replay, the performance test or a timed run was named.
     TGameStartOptions start;
+    start.StartWindow = options.Level.empty() && options.ReplayPath.empty() && options.RunForSeconds == 0 &&
+                        options.ShotsDir.empty() && options.InputPath.empty();
+    start.ListSoundDevices = [] { return ListAudioDevices(100); };
+    // The start window's check: can a sound device be opened at all?
+    start.AudioCheck = [] { return OpenAudioDevice("") != nullptr; };
     start.Window.FullScreen = options.FullScreen;
     if (options.Width > 0) {
         start.Window.Width = options.Width;
