@@ -9,10 +9,12 @@
 #include "audio/MusicMan.h"
 #include "audio/SoundMan.h"
 #include "game/CurrentLevelLoop.h"
+#include "game/Joystick.h"
 #include "game/MenuGameLink.h"
 #include "game/MubDat.h"
 #include "game/ReplayRun.h"
 #include "game/Settings.h"
+#include "level/GameMenu.h"
 #include "level/MenuGame.h"
 #include "physics/Rollix.h"
 
@@ -265,6 +267,7 @@ void InstallGameHooks() {
     GameHooks.LoadReplay = PlayReplayFile;
     GameHooks.SaveReplay = SaveCurrentReplay;
     MenuGame = &GameMenuLink;
+    InstallJoystickHooks();
     // The settings page of the menus keeps its volume in the settings file.
     SaveSettingsHook = [] {
         Settings.MasterVolume = MasterVolumeSetting;
@@ -282,6 +285,8 @@ void ResetGame() {
     GameHooks.LoadReplay = nullptr;
     GameHooks.SaveReplay = nullptr;
     GameHooks.Report = nullptr;
+    PlayerJoystickHook = nullptr;
+    MenuJoystickHook = nullptr;
     SaveSettingsHook = nullptr;
     LevelLoadedHook = nullptr;
     OtherSlotLevelHook = nullptr;

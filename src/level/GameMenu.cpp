@@ -23,6 +23,7 @@ std::function<void(const std::string&)> OpenWebPageHook;
 std::function<std::string(std::string&)> SubmitRecordsHook;
 std::function<void()> SaveSettingsHook;
 std::function<void(TMenuJoystick&)> MenuJoystickHook;
+std::function<TPlayerJoystick()> PlayerJoystickHook;
 std::string RecordsLadderUrl = "http://localhost:8080/ladder";
 std::string GameWebPageUrl = "https://rollix.invalid/";
 std::string MakerWebPageUrl = "https://rollix.invalid/team";
@@ -111,8 +112,8 @@ void ReadMenuKeys(TMenuKeys& k) {
     TMenuJoystick j;
     if (MenuJoystickHook) MenuJoystickHook(j);
     if (!j.Enabled) j = TMenuJoystick{};
-    k.KeyPrev = IsNewPress(Vk::Up) || IsNewPress(Vk::Left) || IsNewPress(KeyWheelUp) || j.UpPressed ||
-                j.LeftPressed;
+    k.KeyPrev =
+        IsNewPress(Vk::Up) || IsNewPress(Vk::Left) || IsNewPress(KeyWheelUp) || j.UpPressed || j.LeftPressed;
     k.KeyNext = IsNewPress(Vk::Down) || IsNewPress(Vk::Right) || IsNewPress(KeyWheelDown) || j.DownPressed ||
                 j.RightPressed;
     const bool heldPrev = IsKeyDown(Vk::Up) || IsKeyDown(Vk::Left) || j.UpHeld || j.LeftHeld;
@@ -123,7 +124,8 @@ void ReadMenuKeys(TMenuKeys& k) {
     k.KeyBack = IsNewPress(Vk::Escape) || j.MenuPressed;
 }
 
-bool MoveMenuIndex(const TMenuKeys& keys, int32_t& index, int32_t rowCount, const std::vector<int32_t>& skip) {
+bool MoveMenuIndex(const TMenuKeys& keys, int32_t& index, int32_t rowCount,
+                   const std::vector<int32_t>& skip) {
     if (rowCount <= 0) {
         index = 0;
         return false;
@@ -229,7 +231,8 @@ void DrawMenuList(const TMenuList& list, int32_t& firstRow) {
             font.DrawText(u"<", c, markScale, y, markRight);
             if (list.Sparkles) {
                 const float pulse = 0.5f + 0.5f * std::sin(float(list.Tick) * 0.3f);
-                const TRgba8 spark = Rgb(255, 255, 220, int32_t((120.0f + 100.0f * pulse) * list.Opacity / 255));
+                const TRgba8 spark =
+                    Rgb(255, 255, 220, int32_t((120.0f + 100.0f * pulse) * list.Opacity / 255));
                 TMyTexture* t = TexLib.TextureByName(SparkPicture);
                 const float k = 0.25f + 0.1f * pulse;
                 SetBlend(Gl::SrcAlpha, Gl::One);
@@ -537,7 +540,8 @@ void TLevel::DrawHelp() {
     if (!goal.empty()) {
         font.DrawText(Text(MenuText::Hint), Rgb(80, 220, 167), 1.0f, 100.0f, 50.0f);
         y = 140.0f;
-        y += font.DrawTextBox(LevelHint(file), Rgb(180, 190, 205), w - 120.0f, false, 0.0f, 0.0f, 0.7f, y, 60.0f);
+        y += font.DrawTextBox(LevelHint(file), Rgb(180, 190, 205), w - 120.0f, false, 0.0f, 0.0f, 0.7f, y,
+                              60.0f);
     }
     bool first = true;
     for (int32_t boost : Header.HelpBoosts) {

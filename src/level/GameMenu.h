@@ -28,6 +28,14 @@ struct TMenuJoystick {
 // Fills the joystick's state for the menus (the game sets it when a joystick steers).
 extern std::function<void(TMenuJoystick&)> MenuJoystickHook;
 
+// The joystick's part of the player's controls this tick: cbLeft … cbJump
+// (physics/CharacterLevel.h) held, newly pressed and released, by the
+// joystick bindings. The game sets it; empty, or no joystick, adds nothing.
+struct TPlayerJoystick {
+    uint8_t Held = 0, Pressed = 0, Released = 0;
+};
+extern std::function<TPlayerJoystick()> PlayerJoystickHook;
+
 // Reads one tick of menu keys from the key tables (and the joystick).
 void ReadMenuKeys(TMenuKeys& keys);
 // The auto-repeat half of ReadMenuKeys, for held states already known.
@@ -89,10 +97,12 @@ void DrawScreenRect(float w, float h, TRgba8 colour);
 // Texts of the menus by their number.
 namespace MenuText {
 constexpr int32_t PlayRollix = 4, EnterName = 5, Back = 6, NewPlayer = 7, ExitRollix = 8, Yes = 9, No = 10;
-constexpr int32_t Tutorials = 11, MagicForest = 12, BeanWorld = 13, UnderGround = 14, SweetMeadow = 15, Caves = 16;
+constexpr int32_t Tutorials = 11, MagicForest = 12, BeanWorld = 13, UnderGround = 14, SweetMeadow = 15,
+                  Caves = 16;
 constexpr int32_t LastTime = 17, LastScore = 18, ScoreJewels = 19, PlusSecrets = 20, PlusBonus = 21;
 constexpr int32_t BestTime = 22, BestScore = 23, BestScoreTable = 24, BestTimeTable = 25, Continue = 26;
-constexpr int32_t Help = 29, Boosts = 33, Hint = 34, Settings = 36, Volume = 37, VolumeUp = 38, VolumeDown = 39;
+constexpr int32_t Help = 29, Boosts = 33, Hint = 34, Settings = 36, Volume = 37, VolumeUp = 38,
+                  VolumeDown = 39;
 constexpr int32_t WebPages = 40, TotalScore = 44, LevelTitles = 100;
 constexpr int32_t ChoosePlayer = 201, TimesUp = 203, YourScore = 204, NewRecord = 205, PressEscape = 206;
 constexpr int32_t Record = 207, SendRecords = 208, ViewRecords = 215;

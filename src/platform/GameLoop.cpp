@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 bool WindowActive = true; // shown and not minimized
@@ -93,6 +94,7 @@ std::u32string DecodeUtf8(const char* text) {
 
 void HandleSdlEvent(const SDL_Event& e, TGameWindow& window) {
     RecordSite(14401);
+    if (HandleJoystickHotPlug(e)) return;
     switch (e.type) {
     case SDL_QUIT:
         QuitRequested = true;
@@ -266,9 +268,17 @@ int RunWindowedGame(const TGameStartOptions& options) {
         if (!window.ToPixels(mx, my, px, py)) return;
         window.SetCursorVisible(!UpdateCursorIdle(lag, px, py));
     };
-    // The first controller, looked for once at start.
+    // The controllers: SDL's mapping database and the player's own file in
+    // the settings folder; the first controller there is, and whichever comes
+    // when it is unplugged.
     TSdlJoystickSystem joysticks;
-    if (joysticks.Ready()) Joystick.Create(TSdlJoystickDevice::Open(0));
+    if (joysticks.Ready()) {
+        if (!SettingsPath.empty())
+            LoadControllerMappings(
+                std::filesystem::path(SettingsPath).replace_filename("gamecontrollerdb.txt"));
+        for (int i = 0; i < SDL_NumJoysticks() && !Joystick.Present; ++i)
+            Joystick.Create(TSdlJoystickDevice::Open(i));
+    }
     LoopHooks.JoystickEnabled = [] { return Joystick.Present; };
     LoopHooks.PollJoystick = [] { Joystick.Poll(); };
     LoopHooks.JoystickMenuPressed = [] { return Joystick.Pressed(JoyBindings.Menu); };
@@ -407,6 +417,7 @@ int RunWindowedGame(const TGameStartOptions& options) {
                 HandleSdlEvent(ev, window);
                 return;
             }
+            if (HandleJoystickHotPlug(ev)) return;
             if (ev.type == SDL_QUIT ||
                 (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
                 frontEnd.Save();
