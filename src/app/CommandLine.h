@@ -33,6 +33,8 @@ struct TCommandLine {
     std::string ValidatePath;
     // --no-ghost: the best run's ghost is not drawn.
     bool NoGhost = false;
+    // --perf-test: the performance test in a window, its figures printed.
+    bool PerfTest = false;
 };
 
 // False with a message naming the option on anything wrong.

@@ -228,6 +228,9 @@ std::string GameReport() {
 }
 
 namespace {
+constexpr const char* MainLevelName = "Zestars.map";
+constexpr const char* PerformanceTestReplay = "ZestarsTest.gbv";
+
 void EnsureGameMan() {
     if (GameMan) return;
     GameMan = std::make_unique<TGameMan>();
@@ -266,6 +269,17 @@ void InstallGameHooks() {
     };
     GameHooks.LoadReplay = PlayReplayFile;
     GameHooks.SaveReplay = SaveCurrentReplay;
+    // The performance test: the main level playing its shipped run.
+    GameHooks.StartPerformanceTest = [] {
+        EnsureGameMan();
+        if (!GameMan->LoadLevel(MainLevelName) || !CurrentLevel) return false;
+        if (!CurrentLevel->LoadReplay(PerformanceTestReplay)) return false;
+        CurrentLevel->AutoReplay = true;
+        CurrentLevel->AutoReplayReady = true;
+        CurrentLevel->AutoReplayName = PerformanceTestReplay;
+        CurrentLevel->RestartLevel(true, false);
+        return true;
+    };
     MenuGame = &GameMenuLink;
     InstallJoystickHooks();
     // The settings page of the menus keeps its volume in the settings file.
@@ -284,6 +298,7 @@ void ResetGame() {
     GameHooks.HashState = nullptr;
     GameHooks.LoadReplay = nullptr;
     GameHooks.SaveReplay = nullptr;
+    GameHooks.StartPerformanceTest = nullptr;
     GameHooks.Report = nullptr;
     PlayerJoystickHook = nullptr;
     MenuJoystickHook = nullptr;

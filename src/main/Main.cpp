@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
     // full screen when asked; the start window comes first unless a level, a
     // replay, the performance test or a timed run was named.
     TGameStartOptions start;
-    start.StartWindow = options.Level.empty() && options.ReplayPath.empty() && options.RunForSeconds == 0 &&
-                        options.ShotsDir.empty() && options.InputPath.empty();
+    start.PerfTest = options.PerfTest;
+    start.StartWindow = options.Level.empty() && options.ReplayPath.empty() && !options.PerfTest &&
+                        options.RunForSeconds == 0 && options.ShotsDir.empty() && options.InputPath.empty();
     start.ListSoundDevices = [] { return ListAudioDevices(100); };
     // The start window's check: can a sound device be opened at all?
     start.AudioCheck = [] { return OpenAudioDevice("") != nullptr; };

@@ -84,6 +84,8 @@ TEST(CommandLine, RejectsWhatItCannotUseNamingTheOption) {
         {{"--level", "Levels\\x"}, "without a folder"},
         {{"--level", ""}, "--level needs a value"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--perf-test", "--level", "A"}, "--perf-test runs its own level"},
+        {{"--perf-test", "--headless", "--level", "A", "--ticks", "1"}, "--perf-test runs its own level"},
     };
     for (const Case& c : cases) {
         TCommandLine o;
