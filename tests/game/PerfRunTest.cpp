@@ -83,7 +83,7 @@ TEST_F(PerfRunTest, TheTestRunPlaysTheShippedReplayAndHandsBackAfterTick1000) {
     std::string verdict;
     LoopHooks.ReturnToStartForm = [&] {
         handedBackAt = CurrentLevel ? CurrentLevel->TickCounter : -1;
-        EXPECT_EQ(FrameTimeCount, 450); // ticks 101 … 1000, two a frame
+        EXPECT_EQ(FrameTimeCount, 450);    // ticks 101 … 1000, two a frame
         EXPECT_EQ(AverageFrameTime(), 20); // two ticks of this clock per frame
         ReturnToStartForm([&](const std::string& text) { verdict = text; });
     };
