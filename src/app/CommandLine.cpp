@@ -41,6 +41,8 @@ std::string UsageText() {
            "                        (default http://127.0.0.1:8080/)\n"
            "  --validate FILE.gbv   replay headless and check the level and the end state; exit 0 when both "
            "match\n"
+           "  --perf-test           run the performance test in a window (the main level's test run to\n"
+           "                        tick 1000) and print its frame times and verdict\n"
            "  --run-for SECONDS     quit after this long and print frame statistics\n"
            "  --shots DIR           save a screenshot into DIR every --shot-every SECONDS (default 2)\n"
            "  --version             print the version\n"
@@ -105,6 +107,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
             if (!value(o.ShotsDir)) return false;
         } else if (a == "--screenshot") {
             if (!value(o.ScreenshotPath)) return false;
+        } else if (a == "--perf-test") {
+            o.PerfTest = true;
         } else if (a == "--no-ghost") {
             o.NoGhost = true;
         } else if (a == "--records-server") {
@@ -156,6 +160,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
     }
     if (o.Headless && !o.ScreenshotPath.empty()) {
         error = "--headless and --screenshot exclude each other";
+        return false;
+    }
+    if (o.PerfTest && (o.Headless || !o.ScreenshotPath.empty() || !o.ReplayPath.empty() || !o.Level.empty() ||
+                       !o.ValidatePath.empty())) {
+        error =
+            "--perf-test runs its own level and replay in a window: no --headless, --screenshot, --replay, "
+            "--validate or --level";
         return false;
     }
     if (!o.ValidatePath.empty()) {

@@ -36,6 +36,8 @@ struct TCommandLine {
     // --records-server: the records site's address (http or https, ending
     // in "/"); empty keeps the default (the service on this machine).
     std::string RecordsServer;
+    // --perf-test: the performance test in a window, its figures printed.
+    bool PerfTest = false;
 };
 
 // False with a message naming the option on anything wrong.

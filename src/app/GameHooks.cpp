@@ -43,6 +43,14 @@ void StartGame() {
     // with the main level loaded behind it, for its gate (or a skip key) to
     // hand over to; the publisher's logo, when it comes first, plays alone
     // and starts the game again when it is over.
+    // The performance test plays the main level's shipped run.
+    if (TestRun && GameHooks.StartPerformanceTest) {
+        if (GameHooks.StartPerformanceTest()) {
+            ResetTiming = true;
+            return;
+        }
+        LogLine("the performance test's run cannot be played; the main level plays instead");
+    }
     if (!StartReplayOverride.empty()) {
         std::string error;
         if (GameHooks.LoadReplay && GameHooks.LoadReplay(StartReplayOverride, error)) {

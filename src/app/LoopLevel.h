@@ -82,6 +82,9 @@ struct TGameHooks {
     // The current level's run since its last restart, saved to a file on disk
     // with its tag (the level's checksum, the tick and the state hash now).
     std::function<bool(const std::string& path, std::string& error)> SaveReplay;
+    // The performance test: the main level loaded and playing the shipped
+    // test run. False when it cannot.
+    std::function<bool()> StartPerformanceTest;
     // Creates the render context (the platform's GL context and backend).
     std::function<void()> CreateRenderContext;
     // Opens the audio output and makes the sound manager.

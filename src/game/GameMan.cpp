@@ -10,9 +10,13 @@
 #include "audio/SoundMan.h"
 #include "game/CurrentLevelLoop.h"
 #include "game/HttpPost.h"
+#include "game/Joystick.h"
 #include "game/MenuGameLink.h"
 #include "game/MubDat.h"
 #include "game/ReplayRun.h"
+#include "game/Settings.h"
+#include "level/GameMenu.h"
+#include "level/MenuGame.h"
 #include "physics/Rollix.h"
 
 #include <memory>
@@ -226,6 +230,9 @@ std::string GameReport() {
 }
 
 namespace {
+constexpr const char* MainLevelName = "Zestars.map";
+constexpr const char* PerformanceTestReplay = "ZestarsTest.gbv";
+
 void EnsureGameMan() {
     if (GameMan) return;
     GameMan = std::make_unique<TGameMan>();
@@ -264,6 +271,17 @@ void InstallGameHooks() {
     };
     GameHooks.LoadReplay = PlayReplayFile;
     GameHooks.SaveReplay = SaveCurrentReplay;
+    // The performance test: the main level playing its shipped run.
+    GameHooks.StartPerformanceTest = [] {
+        EnsureGameMan();
+        if (!GameMan->LoadLevel(MainLevelName) || !CurrentLevel) return false;
+        if (!CurrentLevel->LoadReplay(PerformanceTestReplay)) return false;
+        CurrentLevel->AutoReplay = true;
+        CurrentLevel->AutoReplayReady = true;
+        CurrentLevel->AutoReplayName = PerformanceTestReplay;
+        CurrentLevel->RestartLevel(true, false);
+        return true;
+    };
     MenuGame = &GameMenuLink;
     // The menu's records rows: the request is made here, sent on a worker
     // thread that touches only its copy (the menu goes on meanwhile, within
@@ -282,6 +300,12 @@ void InstallGameHooks() {
         return submission;
     };
     RecordsLadderUrl = RecordsServer;
+    InstallJoystickHooks();
+    // The settings page of the menus keeps its volume in the settings file.
+    SaveSettingsHook = [] {
+        Settings.MasterVolume = MasterVolumeSetting;
+        SaveSettingsFile();
+    };
 }
 
 void ResetGame() {
@@ -293,7 +317,11 @@ void ResetGame() {
     GameHooks.HashState = nullptr;
     GameHooks.LoadReplay = nullptr;
     GameHooks.SaveReplay = nullptr;
+    GameHooks.StartPerformanceTest = nullptr;
     GameHooks.Report = nullptr;
+    PlayerJoystickHook = nullptr;
+    MenuJoystickHook = nullptr;
+    SaveSettingsHook = nullptr;
     LevelLoadedHook = nullptr;
     OtherSlotLevelHook = nullptr;
     LevelFinishedHook = nullptr;

@@ -1,8 +1,11 @@
 #include "game/Joystick.h"
 
 #include "app/SiteTrace.h"
+#include "level/GameMenu.h"
+#include "physics/CharacterLevel.h"
 
 TJoystick Joystick;
+TJoyBindings JoyBindings;
 
 namespace {
 // (min + max) / 2 and max − min without overflow, kept in int32.
@@ -126,4 +129,39 @@ bool TJoystick::Released(int32_t input) const {
 bool TJoystick::AnyButtonPressed() const {
     if (!Present) return false;
     return (Buttons & ~PrevButtons) != 0;
+}
+
+TPlayerJoystick PlayerJoystickBits(const TJoystick& stick, const TJoyBindings& b) {
+    TPlayerJoystick bits;
+    if (!stick.Present) return bits;
+    const std::pair<int32_t, uint8_t> controls[] = {
+        {b.Left, cbLeft}, {b.Right, cbRight}, {b.Turbo, cbTurbo}, {b.Jump, cbJump}};
+    for (const auto& [input, bit] : controls) {
+        if (stick.Held(input)) bits.Held |= bit;
+        if (stick.Pressed(input)) bits.Pressed |= bit;
+        if (stick.Released(input)) bits.Released |= bit;
+    }
+    return bits;
+}
+
+void FillMenuJoystick(const TJoystick& stick, const TJoyBindings& b, TMenuJoystick& menu) {
+    menu = TMenuJoystick{};
+    if (!stick.Present) return;
+    menu.Enabled = true;
+    menu.UpPressed = stick.Pressed(JoyInput::Up);
+    menu.DownPressed = stick.Pressed(JoyInput::Down);
+    menu.UpHeld = stick.Held(JoyInput::Up);
+    menu.DownHeld = stick.Held(JoyInput::Down);
+    menu.LeftPressed = stick.Pressed(b.Left);
+    menu.RightPressed = stick.Pressed(b.Right);
+    menu.LeftHeld = stick.Held(b.Left);
+    menu.RightHeld = stick.Held(b.Right);
+    menu.JumpPressed = stick.Pressed(b.Jump);
+    menu.JumpHeld = stick.Held(b.Jump);
+    menu.MenuPressed = stick.Pressed(b.Menu);
+}
+
+void InstallJoystickHooks() {
+    PlayerJoystickHook = [] { return PlayerJoystickBits(Joystick, JoyBindings); };
+    MenuJoystickHook = [](TMenuJoystick& menu) { FillMenuJoystick(Joystick, JoyBindings, menu); };
 }

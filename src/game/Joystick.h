@@ -19,6 +19,8 @@ class TJoystickDevice {
     virtual bool ReadY(int32_t& y) = 0;
     // Bit n − 1 = button n.
     virtual bool ReadButtons(uint32_t& buttons) = 0;
+    // False once the device was unplugged.
+    virtual bool Attached() const { return true; }
 };
 
 namespace JoyInput {
@@ -29,6 +31,13 @@ constexpr int32_t JoyThreshold = 5000;
 // The settings' default inputs (left, right, turbo, jump, menu).
 constexpr int32_t DefaultJoyLeft = 0, DefaultJoyRight = 1, DefaultJoyTurbo = 4, DefaultJoyJump = 6,
                   DefaultJoyMenu = 7;
+
+// The inputs bound to the player's controls and the menu (the "Joy_*" settings).
+struct TJoyBindings {
+    int32_t Left = DefaultJoyLeft, Right = DefaultJoyRight, Turbo = DefaultJoyTurbo, Jump = DefaultJoyJump,
+            Menu = DefaultJoyMenu;
+};
+extern TJoyBindings JoyBindings;
 
 class TJoystick {
   public:
@@ -51,6 +60,8 @@ class TJoystick {
     // Raw positions; −1 when absent.
     int32_t AxisX() const { return Present ? X : -1; }
     int32_t AxisY() const { return Present ? Y : -1; }
+    // The device is still plugged in.
+    bool Attached() const { return Device && Device->Attached(); }
     void Destroy();
 
   private:
@@ -58,3 +69,12 @@ class TJoystick {
 };
 
 extern TJoystick Joystick;
+
+// The joystick as the player's controls and the menus read it, by the
+// bindings; nothing while it is absent. InstallJoystickHooks points the
+// level's hooks at these.
+struct TPlayerJoystick;
+struct TMenuJoystick;
+TPlayerJoystick PlayerJoystickBits(const TJoystick& stick, const TJoyBindings& bindings);
+void FillMenuJoystick(const TJoystick& stick, const TJoyBindings& bindings, TMenuJoystick& menu);
+void InstallJoystickHooks();

@@ -24,6 +24,7 @@ std::function<void(const std::string&)> OpenWebPageHook;
 std::function<TRecordsSubmission(std::string&)> SubmitRecordsHook;
 std::function<void()> SaveSettingsHook;
 std::function<void(TMenuJoystick&)> MenuJoystickHook;
+std::function<TPlayerJoystick()> PlayerJoystickHook;
 std::string RecordsLadderUrl = "http://127.0.0.1:8080/";
 std::string GameWebPageUrl = "https://rollix.invalid/";
 std::string MakerWebPageUrl = "https://rollix.invalid/team";

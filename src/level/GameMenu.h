@@ -28,6 +28,14 @@ struct TMenuJoystick {
 // Fills the joystick's state for the menus (the game sets it when a joystick steers).
 extern std::function<void(TMenuJoystick&)> MenuJoystickHook;
 
+// The joystick's part of the player's controls this tick: cbLeft … cbJump
+// (physics/CharacterLevel.h) held, newly pressed and released, by the
+// joystick bindings. The game sets it; empty, or no joystick, adds nothing.
+struct TPlayerJoystick {
+    uint8_t Held = 0, Pressed = 0, Released = 0;
+};
+extern std::function<TPlayerJoystick()> PlayerJoystickHook;
+
 // Reads one tick of menu keys from the key tables (and the joystick).
 void ReadMenuKeys(TMenuKeys& keys);
 // The auto-repeat half of ReadMenuKeys, for held states already known.

@@ -6,6 +6,7 @@
 #include "app/SiteTrace.h"
 #include "assets/Font.h"
 #include "assets/TexLib.h"
+#include "level/GameMenu.h"
 #include "level/MenuGame.h"
 #include "render/DropEmitter.h"
 #include "render/Rain.h"
@@ -228,6 +229,10 @@ void TLevel::RefreshObjectWorld() {
     Physics.CameraFromFile = Header.CameraFromFile;
     Physics.Restarting = RestartPending;
     Physics.Replay = &Replay;
+    const TPlayerJoystick joystick = PlayerJoystickHook ? PlayerJoystickHook() : TPlayerJoystick{};
+    Physics.JoystickHeld = joystick.Held;
+    Physics.JoystickPressed = joystick.Pressed;
+    Physics.JoystickReleased = joystick.Released;
 }
 
 // ---- The viewport rule and the view ----

@@ -79,6 +79,9 @@ struct TRecordsSubmission {
 extern std::function<TRecordsSubmission(std::string& error)> SubmitRecordsHook;
 // Page 2 of the menu levels saves the settings when it closes.
 extern std::function<void()> SaveSettingsHook;
+// The volume the settings page shows and changes (0 … 100), the
+// "Master_Volume" setting.
+extern int32_t MasterVolumeSetting;
 
 // The web pages the menus open: the records ladder, the game's own page and
 // its maker's page.

@@ -17,6 +17,7 @@
 #include "audio/AlAudio.h"
 #include "audio/MusicMan.h"
 #include "game/GameMan.h"
+#include "game/Settings.h"
 #include "game/WebRecords.h"
 #include "level/Mechanics.h"
 #include "level/StatusLine.h"
@@ -102,16 +103,24 @@ int main(int argc, char** argv) {
         return result;
     }
     if (!options.ScreenshotPath.empty()) return RunScreenshot(options, std::cout, std::cerr);
-    // Played in a window, the game keeps the player profiles.
+    // Played in a window, the game keeps the player profiles and its settings.
     GameDataFile = UserDataDir() + "MubDat.ini";
+    SettingsPath = UserConfigDir() + SettingsFileName;
     StartReplayOverride = options.ReplayPath;
     GhostShown = !options.NoGhost;
     if (!options.RecordsServer.empty()) SetRecordsServer(options.RecordsServer);
     TickSpeed = options.Speed;
 
-    // Until the start window exists the game opens a window of 800 × 600
-    // (or the --size given), or goes full screen when asked.
+    // The game opens a window of 800 × 600 (or the --size given), or goes
+    // full screen when asked; the start window comes first unless a level, a
+    // replay, the performance test or a timed run was named.
     TGameStartOptions start;
+    start.PerfTest = options.PerfTest;
+    start.StartWindow = options.Level.empty() && options.ReplayPath.empty() && !options.PerfTest &&
+                        options.RunForSeconds == 0 && options.ShotsDir.empty() && options.InputPath.empty();
+    start.ListSoundDevices = [] { return ListAudioDevices(100); };
+    // The start window's check: can a sound device be opened at all?
+    start.AudioCheck = [] { return OpenAudioDevice("") != nullptr; };
     start.Window.FullScreen = options.FullScreen;
     if (options.Width > 0) {
         start.Window.Width = options.Width;

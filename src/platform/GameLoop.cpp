@@ -6,7 +6,10 @@
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "app/SiteTrace.h"
+#include "assets/Texts.h"
+#include "game/Settings.h"
 #include "level/MenuGame.h"
+#include "platform/FrontEndWindow.h"
 #include "platform/GlDrivers.h"
 #include "platform/KeyMap.h"
 #include "platform/OpenUrl.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 bool WindowActive = true; // shown and not minimized
@@ -90,6 +94,7 @@ std::u32string DecodeUtf8(const char* text) {
 
 void HandleSdlEvent(const SDL_Event& e, TGameWindow& window) {
     RecordSite(14401);
+    if (HandleJoystickHotPlug(e)) return;
     switch (e.type) {
     case SDL_QUIT:
         QuitRequested = true;
@@ -200,6 +205,17 @@ int RunWindowedGame(const TGameStartOptions& options) {
         ShowMessage("Rollix", "The game window cannot be opened: " + video.Error());
         return 1;
     }
+    // The settings, with the display's current mode as the default one.
+    if (!SettingsPath.empty()) {
+        SDL_DisplayMode desktop{};
+        TDisplayModeInfo current{DefaultWindowWidth, DefaultWindowHeight, 32, 0, 0};
+        if (SDL_GetNumVideoDisplays() > 0 && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+            current = {desktop.w, desktop.h, int32_t(SDL_BITSPERPIXEL(desktop.format)), desktop.refresh_rate,
+                       0};
+        LoadSettingsFile(current);
+        ApplySettings();
+        SetLanguage(Settings.Language);
+    }
     TGameWindow window;
     SetFatalErrorHandler(
         [&window](const std::string& message) { ShowMessage("Rollix", message, window.Handle()); });
@@ -252,19 +268,124 @@ int RunWindowedGame(const TGameStartOptions& options) {
         if (!window.ToPixels(mx, my, px, py)) return;
         window.SetCursorVisible(!UpdateCursorIdle(lag, px, py));
     };
-    // Until the start window exists, the start phase hands over at once.
-    LoopHooks.StartPhaseEvent = [&window] {
+    // The controllers: SDL's mapping database and the player's own file in
+    // the settings folder; the first controller there is, and whichever comes
+    // when it is unplugged.
+    TSdlJoystickSystem joysticks;
+    if (joysticks.Ready()) {
+        if (!SettingsPath.empty())
+            LoadControllerMappings(
+                std::filesystem::path(SettingsPath).replace_filename("gamecontrollerdb.txt"));
+        for (int i = 0; i < SDL_NumJoysticks() && !Joystick.Present; ++i)
+            Joystick.Create(TSdlJoystickDevice::Open(i));
+    }
+    LoopHooks.JoystickEnabled = [] { return Joystick.Present; };
+    LoopHooks.PollJoystick = [] { Joystick.Poll(); };
+    LoopHooks.JoystickMenuPressed = [] { return Joystick.Pressed(JoyBindings.Menu); };
+
+    // The start window and the options, in charge until play is chosen.
+    TFrontEnd frontEnd;
+    TFrontEndWindow frontWindow(frontEnd);
+    if (options.StartWindow) {
+        TFrontEndMachine machine = DescribeMachine();
+        if (options.ListSoundDevices) machine.SoundDevices = options.ListSoundDevices();
+        frontEnd.AudioCheck = options.AudioCheck;
+        frontEnd.Load(machine);
+        if (!frontWindow.Open(window)) LogLine("the start window cannot be drawn; the game starts at once");
+    }
+    const auto handOver = [&](bool test) {
+        RecordSite(14403);
+        TestRun = test;
+        if (frontWindow.IsOpen()) {
+            // The chosen mode's size in full screen or for the test, else 800 × 600.
+            const TDisplayModeInfo mode = frontEnd.Chosen();
+            const bool full = Settings.PlayFullscreen;
+            const bool modeSize = (full || test) && mode.Width > 0 && mode.Height > 0;
+            const int32_t w = modeSize ? mode.Width : DefaultWindowWidth;
+            const int32_t h = modeSize ? mode.Height : DefaultWindowHeight;
+            ScreenBits = mode.Bits > 0 ? mode.Bits : 32;
+            ScreenFrequency = mode.Refresh;
+            if (full) {
+                if (!window.SetFullScreenMode(frontEnd.MonitorSelection,
+                                              {w, h, ScreenBits, ScreenFrequency})) {
+                    // Back to the options with the message.
+                    TestRun = false;
+                    frontEnd.QuitOnClose = true;
+                    frontEnd.Confirmed = false;
+                    frontEnd.OpenOptions();
+                    frontEnd.Message = Text(836);
+                    return;
+                }
+            } else {
+                SDL_SetWindowSize(window.Handle(), w, h);
+                SDL_SetWindowPosition(window.Handle(),
+                                      SDL_WINDOWPOS_CENTERED_DISPLAY(frontEnd.MonitorSelection),
+                                      SDL_WINDOWPOS_CENTERED_DISPLAY(frontEnd.MonitorSelection));
+            }
+            FullScreen = full;
+        }
         StartPhase = false;
         UpdateScreenSize(window);
         StartGame();
     };
-
-    // The first controller, looked for once at start.
-    TSdlJoystickSystem joysticks;
-    if (joysticks.Ready()) Joystick.Create(TSdlJoystickDevice::Open(0));
-    LoopHooks.JoystickEnabled = [] { return Joystick.Present; };
-    LoopHooks.PollJoystick = [] { Joystick.Poll(); };
-    LoopHooks.JoystickMenuPressed = [] { return Joystick.Pressed(DefaultJoyMenu); };
+    const auto act = [&](TFrontAction action) {
+        switch (action) {
+        case TFrontAction::Play:
+            handOver(false);
+            break;
+        case TFrontAction::Test:
+            handOver(true);
+            break;
+        case TFrontAction::WebPage:
+            OpenWebAddress(GameWebPageUrl);
+            break;
+        case TFrontAction::Exit:
+            QuitRequested = true;
+            break;
+        default:
+            break;
+        }
+    };
+    uint32_t lastFrontFrame = 0;
+    LoopHooks.StartPhaseEvent = [&] {
+        if (!frontWindow.IsOpen()) {
+            handOver(options.PerfTest);
+            return;
+        }
+        const uint32_t now = MilliClock();
+        if (lastFrontFrame != 0 && now - lastFrontFrame < 15) return;
+        lastFrontFrame = now;
+        TFrontAction action = TFrontAction::None;
+        if (Joystick.Present) {
+            Joystick.Poll();
+            action = frontWindow.JoystickInputs();
+        }
+        const TFrontAction clicked = frontWindow.Draw();
+        window.Present();
+        act(action != TFrontAction::None ? action : clicked);
+    };
+    // After the performance test: its figures, and back to the start window
+    // with the verdict (or, for --perf-test, the end).
+    LoopHooks.ReturnToStartForm = [&] {
+        const int32_t frames = FrameTimeCount, sum = FrameTimeSum, least = FrameTimeMin;
+        std::string verdict;
+        ReturnToStartForm([&](const std::string& text) { verdict = text; });
+        TestRun = false;
+        std::fputs(PerformanceReport(frames, sum, least).c_str(), stdout);
+        std::fflush(stdout);
+        if (options.PerfTest || !frontWindow.IsOpen()) {
+            QuitRequested = true;
+            return;
+        }
+        FullScreen = false;
+        SDL_SetWindowSize(window.Handle(), DefaultWindowWidth, DefaultWindowHeight);
+        UpdateScreenSize(window);
+        frontEnd.Confirmed = false;
+        frontEnd.QuitOnClose = true;
+        frontEnd.OpenOptions();
+        frontEnd.Message = Text(AverageFrameTime() > 39 ? 842 : 843);
+        TimerEnabled = true;
+    };
     LoopHooks.JoystickAnyPressed = [] { return Joystick.AnyButtonPressed(); };
     LoopHooks.ResetJoystick = [] { Joystick.Reset(); };
     // The menus' web pages open in the browser while the game steps aside.
@@ -289,10 +410,26 @@ int RunWindowedGame(const TGameStartOptions& options) {
                 timeout = int(std::clamp<int64_t>(TickLengthMs - TickRemainder - since, 0, TickLengthMs));
             }
         }
+        if (StartPhase && frontWindow.IsOpen() && TimerEnabled) timeout = 15;
+        // While the start window is in charge its keys and clicks go there.
+        const auto handle = [&](const SDL_Event& ev) {
+            if (!StartPhase || !frontWindow.IsOpen()) {
+                HandleSdlEvent(ev, window);
+                return;
+            }
+            if (HandleJoystickHotPlug(ev)) return;
+            if (ev.type == SDL_QUIT ||
+                (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
+                frontEnd.Save();
+                QuitRequested = true;
+                return;
+            }
+            act(frontWindow.Event(ev));
+        };
         if (SDL_WaitEventTimeout(&e, timeout)) {
-            HandleSdlEvent(e, window);
+            handle(e);
             while (SDL_PollEvent(&e))
-                HandleSdlEvent(e, window);
+                handle(e);
         }
         if (instance.PollWake()) window.ShowAndRaise();
         ReapOpeners();
@@ -308,6 +445,7 @@ int RunWindowedGame(const TGameStartOptions& options) {
         }
     }
     ShutdownGame();
+    frontWindow.Close();
     OpenWebPageHook = nullptr;
     Joystick.Destroy();
     window.Destroy();
@@ -320,4 +458,16 @@ int RunWindowedGame(const TGameStartOptions& options) {
         if (!run.Errors().empty()) return 1;
     }
     return 0;
+}
+
+std::string PerformanceReport(int32_t frames, int32_t sumMs, int32_t minMs) {
+    // The verdict's average is whole milliseconds; the exact one is beside it.
+    const int32_t average = frames > 0 ? sumMs / frames : sumMs;
+    char line[256];
+    std::snprintf(
+        line, sizeof line,
+        "performance test: %d frames measured, average frame time %d ms (%.2f ms), minimum %d ms: %s\n",
+        frames, average, frames > 0 ? double(sumMs) / frames : double(sumMs), minMs < 0 ? 0 : minMs,
+        average > 39 ? "not optimal (over 39 ms)" : "optimal (39 ms or less)");
+    return line;
 }

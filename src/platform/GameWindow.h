@@ -80,6 +80,7 @@ class TGameWindow {
     void SetCursorVisible(bool visible);
     uint32_t WindowId() const;
     SDL_Window* Handle() const { return Window.get(); }
+    void* GlContext() const { return Context.get(); }
 
   private:
     struct TWindowCloser {

@@ -93,6 +93,8 @@ TEST(CommandLine, RejectsWhatItCannotUseNamingTheOption) {
         {{"--records-server", "http://"}, "expected an http"},
         {{"--records-server", "http://h/?a=1"}, "expected an http"},
         {{"--records-server", "http://h/a b"}, "expected an http"},
+        {{"--perf-test", "--level", "A"}, "--perf-test runs its own level"},
+        {{"--perf-test", "--headless", "--level", "A", "--ticks", "1"}, "--perf-test runs its own level"},
     };
     for (const Case& c : cases) {
         TCommandLine o;

@@ -18,7 +18,9 @@ class VirtualJoystickTest : public ::testing::Test {
         ASSERT_GE(Index, 0) << SDL_GetError();
         Handle = SDL_JoystickOpen(Index);
         ASSERT_NE(Handle, nullptr) << SDL_GetError();
-        Stick.Create(TSdlJoystickDevice::Open(Index));
+        // The raw joystick path: a device SDL does not know as a game
+        // controller (ours would otherwise be opened as one).
+        Stick.Create(std::make_unique<TSdlJoystickDevice>(SDL_JoystickOpen(Index)));
         ASSERT_TRUE(Stick.Present);
     }
     void TearDown() override {
