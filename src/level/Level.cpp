@@ -105,6 +105,14 @@ TLevel::TLevel() {
     // library's templates through the load buffer the first time one is asked for.
     FrameAnims.Sound = &SoundLink;
     FrameAnims.LoadTemplates = [this](TFrmAnimMan&) { LoadFrameAnimTemplates(); };
+    // Faces and voices are frame animations of the level; the rolling sound
+    // takes its sample from a placed sound.
+    Looks.Anims = &FrameAnims;
+    Looks.NoFaceAnimations = &Header.NoFaceAnimations;
+    Looks.PlacedSample = [this](int32_t id) {
+        const TLevelSound* s = SoundLink.FindPlaced(id);
+        return s ? s->SampleName : std::string();
+    };
 }
 
 TLevel::~TLevel() {
@@ -116,6 +124,9 @@ TLevel::~TLevel() {
     }
     FrameAnims.UnlinkAll();
     FrameAnims.Sound = nullptr;
+    for (auto& c : Characters.Items)
+        c->CurrentFace = nullptr;
+    Looks.Anims = nullptr;
     CurrentObject = nullptr;
     // Layers and the edge grid only point at members; drop those pointers
     // before the members go, then let the members go in reverse order.
