@@ -261,7 +261,113 @@ int32_t TRollixLooks::DrawCharacter(const TRollix& c) {
     } else {
         drawn += DrawSkin(mesh, face, colour);
     }
+    if (c.IsPlayer) drawn += DrawGhosts(c, mesh, face, p);
+    drawn += DrawGlue(c);
     return drawn;
+}
+
+int32_t TRollixLooks::DrawGhosts(const TRollix& c, TMesh& mesh, int32_t texture, float opacity) {
+    const float step = c.TurnVel < 0.0f ? -7.1619725f : 7.1619725f; // 0.125 radian
+    const int32_t k = int32_t(std::fabs(c.TurnVel) * 40.0f) - 3;
+    int32_t drawn = 0;
+    TRenderBackend& r = Renderer();
+    for (int32_t e = 1; e <= k; ++e) {
+        const float a =
+            std::clamp((1.0f - float(e) / float(k + 1)) * 0.3f * float(c.Colour[3]), 0.0f, 255.0f);
+        r.PushMatrix();
+        RotateAbout(c.Centre, -float(e) * step);
+        drawn += DrawSkin(mesh, texture, {c.Colour[0], c.Colour[1], c.Colour[2], uint8_t(opacity * a)});
+        r.PopMatrix();
+    }
+    return drawn;
+}
+
+int32_t TRollixLooks::DrawGlue(const TRollix& c) {
+    const int32_t n = c.VertexCount();
+    if (n == 0 || c.GluedCount == 0) return 0;
+    TMyTexture* glue = TexLib.Glue;
+    const float us = glue ? glue->URange : 1.0f, vs = glue ? glue->VRange : 1.0f;
+    TRenderBackend& r = Renderer();
+    if (glue) {
+        r.Enable(Gl::Texture2D);
+        BindTexture(uint32_t(glue->TextureId()));
+    } else {
+        r.Disable(Gl::Texture2D);
+    }
+    SetBlend(Gl::SrcAlpha, Gl::OneMinusSrcAlpha);
+    int32_t drawn = 0;
+    r.Begin(Gl::Triangles);
+    r.Color4ub(255, 255, 255, 255);
+    auto put = [&](TVec2 p, float u, float v) {
+        r.TexCoord2f(u * us, v * vs);
+        r.Vertex2f(p.X, p.Y);
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t prev = i == 0 ? n - 1 : i - 1;
+        const TRollixVertex& a = c.Vertices[size_t(i)];
+        const TRollixVertex& b = c.Vertices[size_t(prev)];
+        const TRollixVertex& next = c.Vertices[size_t(i + 1 == n ? 0 : i + 1)];
+        const float u = 5.0f * float(i) / float(n), uc = 5.0f * float(prev) / float(n);
+        if (a.Glued && b.Glued) {
+            put(a.Pos, u, 0.0f);
+            put(b.Pos, uc, 0.0f);
+            put(a.GlueAnchor, u, 1.0f);
+            put(b.Pos, uc, 0.0f);
+            put(a.GlueAnchor, u, 1.0f);
+            put(b.GlueAnchor, uc, 1.0f);
+            drawn += 2;
+        } else if (a.Glued && !next.Glued) {
+            const TVec2 side{a.GlueNormalY, a.GlueNormalX};
+            put(a.Pos, u, 0.0f);
+            put({a.GlueAnchor.X + side.X, a.GlueAnchor.Y + side.Y}, u, 1.0f);
+            put({a.GlueAnchor.X - side.X, a.GlueAnchor.Y - side.Y}, u, 1.0f);
+            drawn += 1;
+        }
+    }
+    r.End();
+    if (!glue) r.Enable(Gl::Texture2D);
+    return drawn;
+}
+
+bool TRollixLooks::DrawOverlays(const TRollixsMan& characters, int32_t layer) {
+    RecordSite(49003);
+    bool any = false;
+    for (const auto& c : characters.Items) {
+        if (!c || !c->Figure) continue;
+        const TMubFigure& f = *c->Figure;
+        if (!f.OverlayEnabled || !LibraryTexture(f.OverlayTexture) || f.OverlayLayer != layer) continue;
+        if (!any && ApplyPlayingView) ApplyPlayingView();
+        any = true;
+        DrawOverlay(*c);
+    }
+    return any;
+}
+
+void TRollixLooks::DrawOverlay(const TRollix& c) {
+    if (!c.Present || !c.Figure) return;
+    const TMubFigure& f = *c.Figure;
+    TMyTexture* t = LibraryTexture(f.OverlayTexture);
+    if (!t) return;
+    if (f.OverlayMaterial) f.OverlayMaterial->Apply();
+    TRenderBackend& r = Renderer();
+    r.Enable(Gl::Texture2D);
+    BindTexture(uint32_t(t->TextureId()));
+    SetBlend(Gl::SrcAlpha, Gl::OneMinusSrcAlpha);
+    float p = c.Teleporting ? float(c.TeleportAlpha) / 255.0f : 1.0f;
+    p = std::clamp(p, 0.0f, 1.0f);
+    r.Begin(Gl::TriangleFan);
+    r.Color4ub(f.OverlayColour[0], f.OverlayColour[1], f.OverlayColour[2],
+               uint8_t(float(f.OverlayColour[3]) * p));
+    r.TexCoord2f(t->Centre.X, t->Centre.Y);
+    r.Vertex2f(c.Centre.X, c.Centre.Y);
+    const int32_t n = c.VertexCount();
+    for (int32_t k = 0; k <= n; ++k) {
+        const TVec2 pos = c.Vertices[size_t(k == n ? 0 : k)].Pos;
+        const TVec2 d = Normalized({pos.X - c.Centre.X, pos.Y - c.Centre.Y});
+        r.TexCoord2f((0.5f + 0.49f * d.X) * t->URange, (0.5f + 0.49f * d.Y) * t->VRange);
+        r.Vertex2f(pos.X, pos.Y);
+    }
+    r.End();
 }
 
 int32_t TRollixLooks::DrawSkin(TMesh& mesh, int32_t texture, TRgba colour) {

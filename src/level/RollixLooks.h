@@ -54,6 +54,17 @@ class TRollixLooks : public TAppearanceHooks {
     int32_t DrawAll(const TRollixsMan& characters);
     // The body textured in the figure's material and lit; triangles drawn.
     int32_t DrawCharacter(const TRollix& c);
+    // Spin ghosts of the player: the skin again, turned back step by step
+    // and fainter; triangles drawn.
+    int32_t DrawGhosts(const TRollix& c, TMesh& mesh, int32_t texture, float opacity);
+    // The glue's strands from each glued node to where it sticks; triangles drawn.
+    int32_t DrawGlue(const TRollix& c);
+    // The figures' second pictures that belong to this layer, each a disc
+    // about its body's centre; whether any was drawn.
+    bool DrawOverlays(const TRollixsMan& characters, int32_t layer);
+    void DrawOverlay(const TRollix& c);
+    // Puts the playing layer's view in place before the first overlay.
+    std::function<void()> ApplyPlayingView;
     // Picks the point lights of each triangle group of a skin before it is
     // drawn (the skins are rebuilt every tick, so their groups are new).
     std::function<void(TMesh&)> AssignLights;
