@@ -106,6 +106,14 @@ void TLevel::DrawLevel() {
     // 4. Layers from the farthest; the mechanics right after the playing layer.
     for (auto& layer : Layers.Layers) {
         if (layer->Visible) Layers.DrawLayer(*layer, CameraRoll, EditView);
+        if (ToolsShown && layer->Visible) {
+            std::vector<const TMesh*> current;
+            if (CurrentObject && CurrentObject->Layer == layer->Number)
+                for (const auto& m : CurrentObject->Body.Meshes)
+                    current.push_back(m.get());
+            SetLighting(false);
+            Brush.Draw(layer->Number, true, &current);
+        }
         if (layer->Number == 0) {
             Layers.SetView(*layer, CameraRoll);
             SetLighting(false);
