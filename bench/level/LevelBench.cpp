@@ -126,8 +126,10 @@ void BM_DrawCharacterGhostsAndStrands(benchmark::State& state) {
         v.GlueNormalY = 5.0f;
     }
     c.GluedCount = busy ? c.VertexCount() : 0;
+    const int32_t triangles = level.Looks.DrawCharacter(c);
     for (auto _ : state)
         benchmark::DoNotOptimize(level.Looks.DrawCharacter(c));
+    state.counters["triangles"] = triangles;
     state.counters["ghosts"] = busy ? 9 : 0;
     state.counters["strands"] = c.GluedCount;
     ReleaseRenderContext();
