@@ -1,6 +1,7 @@
 // Level benchmarks: loading a level of 2,000 spline objects (parsing, object
 // building, collision edges and their grid), and headless play ticks of a
-// level with ten characters rolling over its terrain.
+// level with ten characters rolling over its terrain, and the cost of drawing
+// a character with its spin ghosts and glue strands.
 #include "BenchScene.h"
 
 #include "app/GameState.h"
@@ -8,6 +9,8 @@
 #include "app/Random.h"
 #include "assets/TexLib.h"
 #include "level/Level.h"
+#include "render/NullRenderBackend.h"
+#include "render/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,3 +99,39 @@ void BM_PlayTicksTenCharacters(benchmark::State& state) {
 BENCHMARK(BM_PlayTicksTenCharacters)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
 
 } // namespace
+
+// One character drawn through the null renderer: at rest, and spinning fast
+// with every node glued (nine spin ghosts and a strand from every node).
+void BM_DrawCharacterGhostsAndStrands(benchmark::State& state) {
+    static const std::vector<uint8_t> bytes = TenCharacterLevelBytes();
+    ResetInputState();
+    TickCount = 1;
+    TickMs = 10;
+    TLevel level;
+    level.LoadFromBytes(bytes);
+    level.StepPlay(1);
+    EndTick();
+    InitRenderContext(std::make_unique<TNullRenderBackend>());
+    level.PrepareFrameView();
+    BeginFrame();
+    TRollix& c = *level.Player();
+    if (c.BodyTexture < 0) c.BodyTexture = 0;
+    level.Looks.RebuildSkin(c);
+    c.IsPlayer = true;
+    const bool busy = state.range(0) != 0;
+    c.TurnVel = busy ? 0.3f : 0.0f;
+    for (TRollixVertex& v : c.Vertices) {
+        v.Glued = busy;
+        v.GlueAnchor = {v.Pos.X, v.Pos.Y + 30.0f};
+        v.GlueNormalY = 5.0f;
+    }
+    c.GluedCount = busy ? c.VertexCount() : 0;
+    const int32_t triangles = level.Looks.DrawCharacter(c);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(level.Looks.DrawCharacter(c));
+    state.counters["triangles"] = triangles;
+    state.counters["ghosts"] = busy ? 9 : 0;
+    state.counters["strands"] = c.GluedCount;
+    ReleaseRenderContext();
+}
+BENCHMARK(BM_DrawCharacterGhostsAndStrands)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

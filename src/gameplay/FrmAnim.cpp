@@ -144,6 +144,7 @@ void TFrmAnim::StartSound() {
     if (SoundName.empty() || !sink) return;
     TSoundPlay how;
     how.FollowId = SoundFollowId;
+    how.Pitch = SoundPitch;
     SoundId = sink->StartKept(SoundName, SoundPlaced ? SoundAt : Manager->SoundPoint, how);
 }
 

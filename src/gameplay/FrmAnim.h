@@ -75,6 +75,8 @@ class TFrmAnim : public TMeshFrameSource {
     bool SoundPlaced = false;
     TVec2 SoundAt;
     int32_t SoundFollowId = -1;
+    // The pitch its sound starts with (a voice varies it a little).
+    float SoundPitch = 1.0f;
     // The spline object that shows it.
     TSplineObj* Shape = nullptr;
     // Called once when the animation stops; cleared before it is called, so

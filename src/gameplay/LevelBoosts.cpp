@@ -2,6 +2,7 @@
 
 #include "app/Random.h"
 #include "app/SiteTrace.h"
+#include "physics/Appearance.h"
 #include "physics/CharacterLevel.h"
 #include "physics/FigureFile.h"
 #include "physics/Rollix.h"
@@ -612,7 +613,8 @@ void TLevelBoosts::Apply(TBoost& b, TRollix& c) {
     const int32_t index = Placed.IndexOf(&b);
     const bool placed = index >= 0;
     Points(b, c);
-    if (placed && !b.VoiceName.empty()) c.Voice(b.VoiceName.c_str());
+    // A boost's voice cuts in on whatever face the character makes.
+    if (placed && !b.VoiceName.empty()) c.Level->Appearance->SayVoice(c, b.VoiceName, true, 0, true);
     b.QuestLeft = Saturated(std::max<int64_t>(int64_t(b.QuestLeft) - 1, 0));
     if (b.QuestLeft == 0 && placed) Quests->BoostTaken(index);
     if (c.IsPlayer && b.Type != BoostType::Morpher && b.Type != BoostType::Teleport &&

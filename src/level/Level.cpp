@@ -106,6 +106,14 @@ TLevel::TLevel() {
     // library's templates through the load buffer the first time one is asked for.
     FrameAnims.Sound = &SoundLink;
     FrameAnims.LoadTemplates = [this](TFrmAnimMan&) { LoadFrameAnimTemplates(); };
+    // Faces and voices are frame animations of the level; the rolling sound
+    // takes its sample from a placed sound.
+    Looks.Anims = &FrameAnims;
+    Looks.NoFaceAnimations = &Header.NoFaceAnimations;
+    Looks.PlacedSample = [this](int32_t id) {
+        const TLevelSound* s = SoundLink.FindPlaced(id);
+        return s ? s->SampleName : std::string();
+    };
 }
 
 TLevel::~TLevel() {
@@ -117,6 +125,9 @@ TLevel::~TLevel() {
     }
     FrameAnims.UnlinkAll();
     FrameAnims.Sound = nullptr;
+    for (auto& c : Characters.Items)
+        c->CurrentFace = nullptr;
+    Looks.Anims = nullptr;
     CurrentObject = nullptr;
     // Layers and the edge grid only point at members; drop those pointers
     // before the members go, then let the members go in reverse order.
@@ -511,6 +522,26 @@ void TLevel::CollectTextureNeeds(TLevelTextureNeeds& needs) const {
         system(d.get());
     for (const std::string& name : ListUsedResources())
         needs.FrameNames.push_back(name);
+    // The characters' bodies and overlays, and the coats, suits and face
+    // frames of every shape they take.
+    for (const auto& c : Characters.Items) {
+        needs.Indices.insert(needs.Indices.end(), {c->BodyTexture, c->BodyTextureIndex});
+        if (c->Figure) needs.Indices.push_back(c->Figure->OverlayTexture);
+        for (int32_t figure : {c->StartFigure, c->FigureNumber}) {
+            const std::string coat = CoatName(figure);
+            if (!coat.empty() &&
+                std::find(needs.CoatNames.begin(), needs.CoatNames.end(), coat) == needs.CoatNames.end())
+                needs.CoatNames.push_back(coat);
+        }
+    }
+    auto frames = [&](const TFrmAnim& a) {
+        for (const std::string& f : a.FrameNames)
+            needs.FrameNames.push_back(f);
+    };
+    for (const auto& a : FrameAnims.Live)
+        frames(*a);
+    for (const auto& a : FrameAnims.Templates)
+        frames(*a);
 }
 
 void TLevel::AddScoreHint(const std::u16string& text, TVec2 position) {

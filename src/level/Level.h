@@ -22,6 +22,7 @@
 #include "level/LevelHeader.h"
 #include "level/LevelParticles.h"
 #include "level/LevelSounds.h"
+#include "level/LevelTools.h"
 #include "level/Mechanics.h"
 #include "level/MenuGame.h"
 #include "level/ReplayFile.h"
@@ -218,6 +219,11 @@ class TLevel {
     TFog Fog;
     TCameraEffects CameraEffects;
     TLayers Layers;
+    // The level tools' brush and outline import holder; the tools overlay
+    // (the brush's cursor in every drawn layer) shows only while ToolsShown.
+    TMyBrush Brush;
+    TAseFile AseFile;
+    bool ToolsShown = false;
     // The live frame animations and the library's templates; animations
     // play their sounds through SoundLink.
     TFrmAnimMan FrameAnims;

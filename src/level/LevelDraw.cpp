@@ -49,6 +49,19 @@ void TLevel::InstallLayerHooks() {
     h.ApplyFigureMaterial = [this] { Materials.Figures.Apply(); };
     h.DrawCharacters = [this] { Looks.DrawAll(Characters); };
     Looks.AssignLights = [this](TMesh& skin) { Lights.AssignToMesh(skin, 0); };
+    // A figure's second picture is drawn with the layer it names: a layer
+    // of its own before that layer's objects, the playing layer's in front
+    // of everything the playing layer holds. Both in the playing layer's view.
+    Looks.ApplyPlayingView = [this] {
+        if (!Layers.Layers.empty()) Layers.SetView(Layers.Playing(), CameraRoll);
+    };
+    h.DrawAssignedFigures = [this](TLayer& layer) {
+        return layer.Number != 0 && Looks.DrawOverlays(Characters, layer.Number);
+    };
+    h.DrawCharacterFronts = [this] {
+        if (Looks.DrawOverlays(Characters, 0) && !Layers.Layers.empty())
+            Layers.SetView(Layers.Playing(), CameraRoll);
+    };
     h.ApplyWaterMaterial = [this] { Materials.Waters.Apply(); };
     h.DrawWater = [](TWater* w) { w->Draw(); };
     h.DrawParticles = [this](TLayer& layer) { ParticleLink.DrawLayer(layer); };
@@ -93,6 +106,14 @@ void TLevel::DrawLevel() {
     // 4. Layers from the farthest; the mechanics right after the playing layer.
     for (auto& layer : Layers.Layers) {
         if (layer->Visible) Layers.DrawLayer(*layer, CameraRoll, EditView);
+        if (ToolsShown && layer->Visible) {
+            std::vector<const TMesh*> current;
+            if (CurrentObject && CurrentObject->Layer == layer->Number)
+                for (const auto& m : CurrentObject->Body.Meshes)
+                    current.push_back(m.get());
+            SetLighting(false);
+            Brush.Draw(layer->Number, true, &current);
+        }
         if (layer->Number == 0) {
             Layers.SetView(*layer, CameraRoll);
             SetLighting(false);

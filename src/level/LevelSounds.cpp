@@ -97,6 +97,10 @@ void TLevelSoundLink::StopKept(int32_t key) {
     if (SoundMan) SoundMan->RemoveSound(key);
 }
 
+void TLevelSoundLink::SetKeptVolume(int32_t key, float volume) {
+    if (TMySound* s = SoundMan ? SoundMan->FindSound(key) : nullptr) s->Volume = volume;
+}
+
 void TLevelSoundLink::StopLevelSounds() {
     RecordSite(21503);
     if (SoundMan) SoundMan->StopLevelSounds();

@@ -28,6 +28,7 @@ class TLevelSoundLink : public TSoundSink {
     int32_t StartKept(const std::string& name, TVec2 at, const TSoundPlay& how) override;
     bool KeptPlaying(int32_t key) const override;
     void StopKept(int32_t key) override;
+    void SetKeptVolume(int32_t key, float volume) override;
     // Stops (and removes) the sounds of every level, and the looping sounds.
     void StopLevelSounds() override;
 

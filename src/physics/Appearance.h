@@ -1,4 +1,4 @@
-// The character's look and voice (skin, faces, voice lines, roll sounds) as
+// The character's look and voice (skin, faces, voice lines, body sounds) as
 // the simulation calls into it. The null hooks draw and say nothing.
 #pragma once
 
@@ -16,10 +16,22 @@ class TAppearanceHooks {
     virtual void BeanVoices(TRollix& /*c*/) {}
     virtual void BumpVoices(TRollix& /*c*/, TRollix& /*other*/) {}
     virtual void Ouch(TRollix& /*c*/) {}
-    virtual void PlayFace(TRollix& /*c*/, int32_t /*animation*/) {}
+    // A voice line by its archive name below "Sounds\", or a face animation
+    // by its number: true when an animation started. A delay of a tick or
+    // more keeps it pending until then.
+    virtual bool SayVoice(TRollix& /*c*/, const std::string& /*name*/, bool /*interrupting*/,
+                          int32_t /*delay*/, bool /*interruptible*/) {
+        return false;
+    }
+    virtual bool SayFace(TRollix& /*c*/, int32_t /*number*/, bool /*interrupting*/, int32_t /*delay*/,
+                         bool /*interruptible*/) {
+        return false;
+    }
     virtual void StopFace(TRollix& /*c*/) {}
-    // A voice line by its archive name below "Sounds\".
-    virtual void Voice(TRollix& /*c*/, const std::string& /*name*/) {}
     // Texture of the current face, for the morph fade (−1 none).
     virtual int32_t FaceTexture(const TRollix& /*c*/) const { return -1; }
+
+    // The everyday requests: not interrupting, at once, interruptible.
+    void PlayFace(TRollix& c, int32_t number) { SayFace(c, number, false, 0, true); }
+    void Voice(TRollix& c, const std::string& name) { SayVoice(c, name, false, 0, true); }
 };

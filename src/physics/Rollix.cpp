@@ -112,6 +112,11 @@ void TRollix::Reset() {
     RollFactor.Value = RollFactor.From = RollFactor.To = 1.0f;
     ReverseControls = false;
     Level->Appearance->StopFace(*this);
+    // A restart says nothing that was asked for before it.
+    VoiceCooldown = OuchCooldown = RollSoundTicks = 0;
+    PendingDelay = 0;
+    PendingSound.clear();
+    PendingFace = -1;
     Buttons.Clear();
     ActionUsed = false;
     InWaterCount = 0;

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TByteReader;
 class TByteWriter;
+class TFrmAnim;
 class TWater;
 class TRollixsMan;
 struct TCharacterLevel;
@@ -197,6 +199,26 @@ class TRollix {
     bool HasRollSounds = false;
     // For rubber-like bodies, balloons and water bodies.
     TRollSound RollSounds[3] = {{}, {.SpeedHigh = 40.0f}, {.SpeedHigh = 60.0f}};
+
+    // ---- Face and voice ----
+    // The face or voice animation started last (a live animation of the
+    // level's manager under this character's id), none before the first.
+    TFrmAnim* CurrentFace = nullptr;
+    // Ticks until a creature other than the player may speak again.
+    int32_t VoiceCooldown = 0;
+    // A request said later: ticks left (0: none), by sound name, or by face
+    // number when the name is empty (−1: a sound is pending).
+    int32_t PendingDelay = 0;
+    std::string PendingSound;
+    int32_t PendingFace = -1;
+    bool PendingInterrupting = false;
+    bool PendingInterruptible = true;
+    // Kept sounds of the body: the acid water's hum and the last glue tear.
+    int32_t HumSoundId = 0;
+    int32_t TearSoundId = 0;
+    // Ticks until the next ouch, and since the last rolling sound.
+    int32_t OuchCooldown = 0;
+    int32_t RollSoundTicks = 0;
 
     // ---- Body operations ----
     int32_t VertexCount() const { return int32_t(Vertices.size()); }

@@ -191,6 +191,14 @@ void TRollixsMan::Burst(TRollix& c, int32_t pieces, int32_t kind) {
         if (water) pitch *= 0.5f;
         Level->Sound->PlayAt(sound, c.Centre, pitch, -1);
     }
+    // A bubble the player's wind pushed about makes the player remark on it.
+    if (kind == mkBubble && c.WindTouched && Count() > 0) {
+        static const char* const remarks[] = {"xRollix\\brrrrr.ogg", "xRollix\\jam o.ogg", "xRollix\\mmm.ogg",
+                                              "xRollix\\o !.ogg", "xRollix\\o.ogg"};
+        const char* remark = remarks[Random(5)];
+        const int32_t delay = 40 + Random(40);
+        Level->Appearance->SayVoice(*Items.front(), remark, false, delay, true);
+    }
     // 3. Bubbles when it burst under water.
     if (water) {
         for (int k = 0; k < 51; ++k) {
@@ -310,7 +318,10 @@ void TRollixsMan::CheckDeaths() {
         // 1. Drowning.
         if (player && c.Oxygen <= 0) {
             Kill(c, "FX\\Alarm.ogg");
-            Level->Appearance->PlayFace(c, 76);
+            // The drowning face plays on the body that has just died.
+            c.Dead = false;
+            Level->Appearance->SayFace(c, 76, true, 0, false);
+            c.Dead = true;
             delay = 400;
             continue;
         }

@@ -40,6 +40,8 @@ class TSoundSink {
     }
     virtual bool KeptPlaying(int32_t /*key*/) const { return false; }
     virtual void StopKept(int32_t /*key*/) {}
+    // A kept sound's volume (0 … 1 of its sample's).
+    virtual void SetKeptVolume(int32_t /*key*/, float /*volume*/) {}
     // The level is left: its playing sounds stop.
     virtual void StopLevelSounds() {}
 };

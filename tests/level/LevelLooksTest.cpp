@@ -4,6 +4,7 @@
 #include "LevelWorld.h"
 
 #include "app/InputState.h"
+#include "level/LevelTools.h"
 #include "level/RollixLooks.h"
 #include "physics/BoostHooks.h"
 #include "render/NullRenderBackend.h"
@@ -246,6 +247,68 @@ TEST_F(LevelLooks, AbsentOrUntexturedBodiesDrawNothing) {
     p.Present = true;
     p.BodyTexture = -1;
     EXPECT_EQ(Level->Looks.DrawCharacter(p), 0);
+}
+
+TEST_F(LevelLooks, TheCharactersTexturesStayWhenTheLibraryDropsUnusedOnes) {
+    Load();
+    TRollix& p = *Level->Player();
+    p.Figure->OverlayTexture = Index("Levels\\ground.png");
+    TLevelTextureNeeds needs;
+    Level->CollectTextureNeeds(needs);
+    TexLib.PrepareForLevels({&needs});
+    for (const char* name : {"Rollixs\\MubStar.png", "Rollixs\\Coat MubStar.png", "Levels\\ground.png"})
+        EXPECT_TRUE(TexLib.TextureByName(name)->Needed) << name;
+    p.Figure->OverlayTexture = -1;
+    p.BodyTexture = p.BodyTextureIndex = -1;
+    p.StartFigure = p.FigureNumber = 12; // no coat name
+    TLevelTextureNeeds none;
+    Level->CollectTextureNeeds(none);
+    TexLib.PrepareForLevels({&none});
+    EXPECT_FALSE(TexLib.TextureByName("Rollixs\\MubStar.png")->Needed);
+    EXPECT_FALSE(TexLib.TextureByName("Rollixs\\Coat MubStar.png")->Needed);
+}
+
+// The tools' brush: a ring in the playing layer when the outline is asked
+// for, and a disc fading from its centre to its rim, nothing in other layers.
+TEST(LevelTools, BrushDrawsItsRingAndDiscInThePlayingLayerOnly) {
+    auto backend = std::make_unique<TNullRenderBackend>();
+    TNullRenderBackend* null = backend.get();
+    InitRenderContext(std::move(backend));
+    TMyBrush brush;
+    brush.Pos = {100.0f, 50.0f};
+    struct TCase {
+        const char* What;
+        int32_t Layer;
+        bool Hidden;
+        size_t Vertices; // ring 33, disc 34
+    } cases[] = {
+        {"a new brush: ring and disc", 0, false, 33 + 34},
+        {"hidden: the ring only", 0, true, 33},
+        {"another layer: nothing", 2, false, 0},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.What);
+        brush.Hidden = k.Hidden;
+        null->Vertices.clear();
+        null->VertexColours.clear();
+        brush.Draw(k.Layer, true, nullptr);
+        ASSERT_EQ(null->Vertices.size(), k.Vertices);
+        if (k.Vertices == 0) continue;
+        // The ring: black, opaque, radius 70, closed.
+        for (size_t i = 0; i < 33; ++i) {
+            EXPECT_NEAR(std::hypot(null->Vertices[i][0] - 100.0f, null->Vertices[i][1] - 50.0f), 70.0f,
+                        1e-3f);
+            EXPECT_EQ(null->VertexColours[i], (std::array<uint8_t, 4>{0, 0, 0, 255}));
+        }
+        EXPECT_NEAR(null->Vertices[32][0], null->Vertices[0][0], 1e-3f);
+        if (k.Vertices == 33) continue;
+        // The disc: 10 % at the centre, clear at the rim.
+        EXPECT_EQ(null->Vertices[33], (std::array<float, 2>{100.0f, 50.0f}));
+        EXPECT_EQ(null->VertexColours[33][3], 25);
+        EXPECT_EQ(null->VertexColours[34][3], 0);
+    }
+    EXPECT_EQ(null->BatchErrors, 0);
+    ReleaseRenderContext();
 }
 
 } // namespace

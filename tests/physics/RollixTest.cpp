@@ -17,9 +17,15 @@ class TRecordingLooks : public TAppearanceHooks {
     std::vector<std::string> Voices;
     int Ouches = 0;
     std::vector<int32_t> Faces;
-    void Voice(TRollix&, const std::string& name) override { Voices.push_back(name); }
+    bool SayVoice(TRollix&, const std::string& name, bool, int32_t, bool) override {
+        Voices.push_back(name);
+        return false;
+    }
     void Ouch(TRollix&) override { ++Ouches; }
-    void PlayFace(TRollix&, int32_t a) override { Faces.push_back(a); }
+    bool SayFace(TRollix&, int32_t a, bool, int32_t, bool) override {
+        Faces.push_back(a);
+        return false;
+    }
 };
 
 // Half of every body is under water while Wet is set.

@@ -23,6 +23,7 @@
 #include "physics/Rollix.h"
 #include "physics/RollixsMan.h"
 #include "platform/GlWindow.h"
+#include "platform/Screenshot.h"
 #include "render/RenderContext.h"
 #include "world/CollisionEdges.h"
 #include "world/EdgeGrid.h"
@@ -40,6 +41,8 @@ using scene_pixels::TRgb;
 constexpr int32_t W = 320, H = 240;
 constexpr TRgb Background{30, 30, 30};
 constexpr TRgb Coat{40, 200, 60};
+constexpr TRgb GlueColour{250, 230, 40};
+constexpr TRgb OverlayColour{60, 80, 240};
 
 class RollixGlTest : public ::testing::Test {
   protected:
@@ -48,7 +51,11 @@ class RollixGlTest : public ::testing::Test {
         ResetRenderState();
         Archive = std::make_unique<level_world::TArchive>("skin");
         Archive->Add({{"Textures\\Rollixs\\", "MubStar.png", scene_pixels::SolidPng(64, Coat)},
-                      {"Textures\\", "Rollix.TexLib", WriteTexLibIndex({{"Rollixs\\MubStar.png"}})}});
+                      {"Textures\\Levels\\", "x_glue1.png", scene_pixels::SolidPng(32, GlueColour)},
+                      {"Textures\\Rollixs\\", "Overlay.png", scene_pixels::SolidPng(32, OverlayColour)},
+                      {"Textures\\", "Rollix.TexLib",
+                       WriteTexLibIndex(
+                           {{"Rollixs\\MubStar.png"}, {"Levels\\x_glue1.png"}, {"Rollixs\\Overlay.png"}})}});
 
         Gl = std::make_unique<TGlWindow>("Rollix skin test", W, H);
         ASSERT_TRUE(Gl->Ready()) << Gl->Why();
@@ -66,6 +73,7 @@ class RollixGlTest : public ::testing::Test {
         Layers.Create(0, {1.0f});
         Layers.Hooks.ApplyFigureMaterial = [this] { Materials.Figures.Apply(); };
         Layers.Hooks.DrawCharacters = [this] { Looks.DrawAll(Man); };
+        Layers.Hooks.DrawCharacterFronts = [this] { Looks.DrawOverlays(Man, 0); };
     }
 
     void TearDown() override {
@@ -151,6 +159,139 @@ TEST_F(RollixGlTest, BodyShowsItsCoatInsideItsOutlineAndNothingAround) {
     const TRgb gone = PixelAt(int32_t(centre.X), int32_t(centre.Y));
     for (size_t k = 0; k < 3; ++k)
         EXPECT_NEAR(gone[k], Background[k], 24) << "nothing where the body was";
+}
+
+// Pixels that differ from the background outside the body's own skin: what
+// ghosts and strands add around it.
+int32_t LitOutside(const TMultiMesh& skin, TBox2 area, int32_t height) {
+    int32_t lit = 0;
+    for (int32_t y = int32_t(area.Top); y < int32_t(area.Bottom); ++y)
+        for (int32_t x = int32_t(area.Left); x < int32_t(area.Right); ++x) {
+            bool near = false;
+            for (const TVec2 d : {TVec2{0, 0}, TVec2{2, 0}, TVec2{-2, 0}, TVec2{0, 2}, TVec2{0, -2}})
+                near = near || skin.ContainsPoint({x + 0.5f + d.X, y + 0.5f + d.Y});
+            if (near) continue;
+            const TRgb got = scene_pixels::PixelAt(x, y, height);
+            if (std::abs(got[0] - Background[0]) + std::abs(got[1] - Background[1]) +
+                    std::abs(got[2] - Background[2]) >
+                30)
+                ++lit;
+        }
+    return lit;
+}
+
+void SaveFrame(const std::string& name) {
+    std::vector<uint8_t> rgba;
+    Renderer().ReadPixels(0, 0, W, H, rgba);
+    EXPECT_TRUE(SaveScreenshot(std::string(ROLLIX_BUILD_DIR) + "/" + name, W, H, rgba)) << name;
+}
+
+TEST_F(RollixGlTest, SpinGhostsTrailTheSpinningPlayerOnly) {
+    TRollix* c = Man.AddListed();
+    c->StartFigure = 1;
+    c->StartX = 160;
+    c->StartY = 120;
+    Man.Restart();
+    c->IsPlayer = true;
+    c->Figure->Material->Lit = 0;
+    Looks.RebuildSkin(*c);
+    const TMultiMesh& skin = *Looks.Skin(*c);
+    const TBox2 around{c->Bounds.Left - 20, c->Bounds.Top - 20, c->Bounds.Right + 20, c->Bounds.Bottom + 20};
+    struct TCase {
+        const char* What;
+        float TurnVel;
+        bool Player;
+        bool Ghosts;
+    } cases[] = {
+        {"resting: no ghosts", 0.0f, true, false},
+        {"just below one ghost", 0.099f, true, false},
+        {"one ghost at 0.1", 0.1f, true, true},
+        {"fast, the other way", -0.3f, true, true},
+        {"another character spinning fast", 0.3f, false, false},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.What);
+        c->TurnVel = k.TurnVel;
+        c->IsPlayer = k.Player;
+        DrawFrame();
+        const int32_t lit = LitOutside(skin, around, H);
+        if (k.Ghosts)
+            EXPECT_GT(lit, 30) << "turned copies show beside the body";
+        else
+            EXPECT_LT(lit, 5);
+        if (k.TurnVel == -0.3f && k.Player) SaveFrame("rollix-spin-ghosts.png");
+    }
+}
+
+TEST_F(RollixGlTest, GlueStrandsReachFromTheNodesToWhereTheyStick) {
+    TRollix* c = Man.AddListed();
+    c->StartFigure = 1;
+    c->StartX = 160;
+    c->StartY = 100;
+    Man.Restart();
+    c->Figure->Material->Lit = 0;
+    Looks.RebuildSkin(*c);
+    ASSERT_NE(TexLib.Glue, nullptr);
+    // The lowest few nodes stick to a floor 40 below the body.
+    const float floorY = c->Bounds.Bottom + 40.0f;
+    int32_t glued = 0;
+    for (TRollixVertex& v : c->Vertices)
+        if (v.Pos.Y > c->Centre.Y + 10.0f) {
+            v.Glued = true;
+            v.GlueAnchor = {v.Pos.X, floorY};
+            v.GlueNormalX = 0.0f;
+            v.GlueNormalY = 6.0f;
+            ++glued;
+        }
+    ASSERT_GE(glued, 2);
+    c->GluedCount = glued;
+    DrawFrame();
+    SaveFrame("rollix-glue-strands.png");
+    // Between the body and the floor, under the glued nodes, the glue shows.
+    const TRgb mid = PixelAt(int32_t(c->Centre.X), int32_t((c->Bounds.Bottom + floorY) / 2.0f));
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(mid[k], GlueColour[k], 30) << "a strand under the body";
+    // No glue: nothing there.
+    for (TRollixVertex& v : c->Vertices)
+        v.Glued = false;
+    c->GluedCount = 0;
+    DrawFrame();
+    const TRgb none = PixelAt(int32_t(c->Centre.X), int32_t((c->Bounds.Bottom + floorY) / 2.0f));
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(none[k], Background[k], 24);
+}
+
+TEST_F(RollixGlTest, AnOverlayDiscCoversTheBodyInItsLayer) {
+    TRollix* c = Man.AddListed();
+    c->StartFigure = 1;
+    c->StartX = 160;
+    c->StartY = 120;
+    Man.Restart();
+    c->Figure->Material->Lit = 0;
+    Looks.RebuildSkin(*c);
+    TMubFigure& f = *c->Figure;
+    f.OverlayTexture = TexLib.TextureByName("Rollixs\\Overlay.png")->Index;
+    f.OverlayEnabled = true;
+    struct TCase {
+        const char* What;
+        int32_t Layer;
+        bool Present;
+        TRgb Want;
+    } cases[] = {
+        {"in the playing layer: over the body", 0, true, OverlayColour},
+        {"assigned to another layer: not here", 3, true, Coat},
+        {"an absent body has none", 0, false, Background},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.What);
+        f.OverlayLayer = k.Layer;
+        c->Present = k.Present;
+        DrawFrame();
+        if (k.Layer == 0 && k.Present) SaveFrame("rollix-overlay.png");
+        const TRgb got = PixelAt(int32_t(c->Centre.X), int32_t(c->Centre.Y));
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(got[i], k.Want[i], 30);
+    }
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include "assets/MassFile.h"
 #include "assets/Texts.h"
 #include "game/GameMan.h"
+#include "gameplay/FrmAnim.h"
+#include "level/Level.h"
 #include "level/Mechanics.h"
 #include "physics/Rollix.h"
 #include "physics/RollixsMan.h"
@@ -273,6 +275,70 @@ TEST_F(ZestarsGlTest, LoadingScreenShowsTheTitleAndTheGreenLoadingLine) {
     EXPECT_GT(count(FrameH / 2 - 40, FrameH / 2 + 40, lit), 2000) << "the title in the middle";
     EXPECT_GT(count(bottom - 60 * 480 / 600, bottom - 40 * 480 / 600 + 8, green), 30) << "the loading line";
     EXPECT_EQ(count(0, 40, lit), 0) << "black above the title";
+}
+
+// The player's face in a played run of the main level: at rest it wears its
+// body, hurt it cries with the hurt face, and it laughs with the laughing
+// face; each shot is saved beside the build.
+TEST_F(ZestarsGlTest, ThePlayersFaceChangesWhenHurtAndWhenItLaughs) {
+    std::string error;
+    ASSERT_TRUE(LoadRunLevel("Zestars.map", error)) << error;
+    ASSERT_EQ(RunScriptedTicks(100, TInputScript{}, nullptr), 100);
+    ASSERT_NE(CurrentLevel, nullptr);
+    TLevel& level = *CurrentLevel;
+    TRollix& player = *level.Characters.Items.at(0);
+    // No idle face comes between the shots.
+    player.IdleCounter = 0;
+    player.IdleLimit = 1000000;
+
+    // The body's pixels round the centre, from the playing layer's view.
+    auto shot = [&](const char* name) {
+        DrawFrame(*LoopLevel);
+        std::vector<uint8_t> rgba;
+        Renderer().ReadPixels(0, 0, FrameW, FrameH, rgba);
+        EXPECT_TRUE(SaveScreenshot(std::string(ROLLIX_BUILD_DIR) + "/" + name, FrameW, FrameH, rgba)) << name;
+        const TBox2& view = FrameView.View;
+        const float sx = FrameW / (view.Right - view.Left), sy = FrameH / (view.Bottom - view.Top);
+        const int32_t px = int32_t((player.Centre.X - view.Left) * sx),
+                      py = int32_t((player.Centre.Y - view.Top) * sy);
+        std::vector<TRgb> body;
+        for (int32_t dy = -10; dy <= 10; dy += 2)
+            for (int32_t dx = -10; dx <= 10; dx += 2) {
+                const int32_t x = std::clamp(px + dx, 0, FrameW - 1), y = std::clamp(py + dy, 0, FrameH - 1);
+                const uint8_t* p = &rgba[(size_t(FrameH - 1 - y) * FrameW + size_t(x)) * 4];
+                body.push_back({p[0], p[1], p[2]});
+            }
+        return body;
+    };
+    auto differs = [](const std::vector<TRgb>& a, const std::vector<TRgb>& b) {
+        int32_t n = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            n += std::abs(a[i][0] - b[i][0]) + std::abs(a[i][1] - b[i][1]) + std::abs(a[i][2] - b[i][2]) > 40;
+        return n;
+    };
+
+    ASSERT_EQ(level.Looks.FaceTexture(player), player.BodyTexture) << "at rest: the body";
+    const std::vector<TRgb> rest = shot("faces-1-rest.png");
+
+    // Hurt: the cry comes within 30 ticks, with its face.
+    level.Looks.Ouch(player);
+    ASSERT_EQ(RunScriptedTicks(31, TInputScript{}, nullptr), 31);
+    ASSERT_NE(player.CurrentFace, nullptr);
+    EXPECT_TRUE(player.CurrentFace->Playing);
+    EXPECT_EQ(player.CurrentFace->SoundName.rfind("xRollix\\", 0), 0u) << player.CurrentFace->SoundName;
+    EXPECT_NE(level.Looks.FaceTexture(player), player.BodyTexture);
+    const std::vector<TRgb> hurt = shot("faces-2-hurt.png");
+    EXPECT_GT(differs(rest, hurt), 5) << "the hurt face shows";
+
+    // The cry ends; then a laugh.
+    ASSERT_EQ(RunScriptedTicks(120, TInputScript{}, nullptr), 120);
+    EXPECT_FALSE(player.CurrentFace->Playing);
+    EXPECT_TRUE(level.Looks.SayFace(player, 53, true, 0, true));
+    ASSERT_EQ(RunScriptedTicks(10, TInputScript{}, nullptr), 10);
+    EXPECT_TRUE(SameAnimName(player.CurrentFace->Name, "Animations\\0053.gms"));
+    const std::vector<TRgb> laugh = shot("faces-3-laugh.png");
+    EXPECT_GT(differs(rest, laugh), 5) << "the laughing face shows";
+    EXPECT_GT(differs(hurt, laugh), 5) << "two faces, not one";
 }
 
 } // namespace

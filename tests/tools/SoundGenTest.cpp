@@ -46,4 +46,54 @@ TEST(SoundGen, EverySoundIsAudibleUnclippedFadedAndDecodesAtItsLength) {
     EXPECT_FALSE(SynthesiseSound("FX\\No such sound.ogg", none));
 }
 
+// The voices the characters say: each one is in the set, and is a short
+// word, not a speech.
+TEST(SoundGen, EveryVoiceTheCharactersSayIsMade) {
+    const char* const voices[] = {
+        "xRollix\\au.ogg",
+        "xRollix\\jau.ogg",
+        "xRollix\\ja !.ogg",
+        "xRollix\\jach.ogg",
+        "xRollix\\hicc.ogg",
+        "xRollix\\glo glo.ogg",
+        "xRollix\\glo glo - topenie sa.ogg",
+        "xRollix\\nadych.ogg",
+        "xRollix\\nadych 2.ogg",
+        "xRollix\\ee.ogg",
+        "xRollix\\brrrrr.ogg",
+        "xRollix\\mmm.ogg",
+        "xRollix\\o !.ogg",
+        "xRollix\\o.ogg",
+        "xRollix\\jam o.ogg",
+        "xRollix\\uff.ogg",
+        "xRollix\\chi je je.ogg",
+        "xRollix\\tuk tuk.ogg",
+        "xRollix\\ihiihihi.ogg",
+        "xRollix\\sibi sibi sibi.ogg",
+        "xRollix\\tuki tuki.ogg",
+        "xRollix\\bmmmm.ogg",
+        "Fazulky\\Fazulka ahoj.ogg",
+        "Fazulky\\Fazulka bum.ogg",
+        "Fazulky\\Fazulka hwuii.ogg",
+        "Fazulky\\Fazulka pink.ogg",
+        "Fazulky\\Fazulka tip top.ogg",
+        "Fazulky\\Fazulka tuk.ogg",
+        "Fazulky\\Fazulka uf.ogg",
+        "Fazulky\\Fazulka uiiiiiiii.ogg",
+        "Fazulky\\Fazulka wini wini.ogg",
+        "Fazulky\\Fazulka wini.ogg",
+        "Fazulky\\Fazulka wintaramparam.ogg",
+        "Fazulky\\Fazulka yeah.ogg",
+        "Fazulky\\Fazulka yep.ogg",
+    };
+    for (const char* name : voices) {
+        TGeneratedSound s;
+        ASSERT_TRUE(SynthesiseSound(name, s)) << name;
+        const float seconds = float(s.Samples.size()) / float(GeneratedSoundRate);
+        EXPECT_GT(seconds, 0.1f) << name;
+        EXPECT_LT(seconds, 1.6f) << name;
+        EXPECT_FALSE(s.Loop) << name;
+    }
+}
+
 } // namespace

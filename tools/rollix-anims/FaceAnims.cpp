@@ -30,6 +30,13 @@ const std::vector<TFaceAnimation>& ShippedFaceAnimations() {
         {53, "Face laugh", {4, 4, 1, 4, 4}, 6},
         {76, "Face drowning", {2, 3, 2, 3, 3, 2, 3, 3}, 5},
         {85, "Face stuck", {2, 2, 3, 3, 2, 3}, 4},
+        {90, "Voice jau", {3, 3, 3, 2}, 8, "xRollix\\jau.ogg"},
+        {91, "Voice au", {3, 3, 3}, 8, "xRollix\\au.ogg"},
+        {92, "Voice jach", {3, 2, 3, 3}, 8, "xRollix\\jach.ogg"},
+        {93, "Voice ja", {2, 3, 3}, 8, "xRollix\\ja !.ogg"},
+        {94, "Voice hiccup", {2, 2}, 8, "xRollix\\hicc.ogg"},
+        {95, "Voice giggle", {4, 1, 4, 4, 1, 4}, 8, "xRollix\\ihiihihi.ogg"},
+        {96, "Voice chi je je", {4, 4, 1, 4}, 8, "xRollix\\chi je je.ogg"},
     };
     return faces;
 }
@@ -51,6 +58,7 @@ std::vector<uint8_t> FaceAnimationFile(const TFaceAnimation& face) {
     anim.SetFrames(frames);
     anim.FramesPerSecond = face.FramesPerSecond;
     anim.Looping = false;
+    anim.SoundName = face.SoundName;
     TFigureGroupHeader header;
     header.HasGroupHeader = true;
     header.GroupName = face.GroupName;

@@ -14,10 +14,14 @@ struct TFaceAnimation {
     // game shows each coat's own frame of that number.
     std::vector<int32_t> Frames;
     int32_t FramesPerSecond = 10;
+    // A voice face: the voice line it says (and is found by), empty for a
+    // silent face.
+    std::string SoundName;
 };
 
 // The idle faces 52 (a blink) and 53 (a laugh), the drowning face 76 and the
-// stuck face 85.
+// stuck face 85, and the faces of the voice lines: the hurt cries (90 … 93),
+// the hiccup (94) and the giggling answers to the bean creatures (95, 96).
 const std::vector<TFaceAnimation>& ShippedFaceAnimations();
 
 // "0052.gms", the name below "Objects\Animations\".

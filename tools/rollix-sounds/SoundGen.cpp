@@ -171,6 +171,172 @@ std::vector<float> Seamless(std::vector<float> s, float fadeSeconds) {
     return out;
 }
 
+// ---- Voices ----
+// The creatures speak in a small rubbery voice: a buzzing source of
+// harmonics high above a grown-up's pitch, shaped by the formants of a
+// vowel that glide from one vowel to the next within a syllable; a few
+// consonants are bursts or hisses of noise before or after it.
+
+struct TFormants {
+    float F[3];
+};
+
+TFormants VowelFormants(char v) {
+    switch (v) {
+    case 'a':
+        return {{800.0f, 1250.0f, 2600.0f}};
+    case 'e':
+        return {{480.0f, 1900.0f, 2600.0f}};
+    case 'i':
+        return {{300.0f, 2300.0f, 3000.0f}};
+    case 'o':
+        return {{480.0f, 850.0f, 2500.0f}};
+    case 'u':
+        return {{330.0f, 780.0f, 2300.0f}};
+    default: // 'm': a hum through closed lips
+        return {{260.0f, 1000.0f, 2400.0f}};
+    }
+}
+
+struct TSyllable {
+    const char* Onset; // "", "j", "w", "h", "ch", "s", "t", "k", "p", "b", "g", "gl", "m", "n", "r"
+    char From, To;     // vowels at the start and the end
+    float PitchFrom, PitchTo;
+    float Seconds;
+    const char* Coda = ""; // "", "k", "p", "ch", "f", "m"
+    float Trill = 0.0f;    // a rolled or gurgled voice: wobbles per second
+};
+
+// A short noise burst (a plosive) or a hiss (a fricative).
+std::vector<float> Consonant(const std::string& c, uint32_t seed, float formantScale) {
+    if (c == "t" || c == "k" || c == "p") {
+        const float f = c == "t" ? 4200.0f : c == "k" ? 2200.0f : 1200.0f;
+        std::vector<float> out = Hiss(
+            0.03f, seed, [=](float) { return f * formantScale; }, 1.2f, Decay(0.006f, 0.0005f));
+        Mix(out, Silence(0.02f), 0.03f, 0.0f);
+        return out;
+    }
+    if (c == "s" || c == "f" || c == "ch" || c == "h") {
+        const float f = c == "s" ? 6000.0f : c == "f" ? 3800.0f : c == "ch" ? 2600.0f : 1600.0f;
+        const float seconds = c == "h" ? 0.05f : 0.09f;
+        const float gain = c == "h" ? 0.25f : 0.45f;
+        return Hiss(
+            seconds, seed, [=](float) { return f * formantScale; }, c == "s" ? 3.0f : 1.0f,
+            [=](float t) { return gain * std::sin(3.14159265f * std::min(t / seconds, 1.0f)); });
+    }
+    return {};
+}
+
+// One voiced stretch: the harmonics of the pitch through three formants.
+std::vector<float> Voiced(const TSyllable& y, const TFormants& from, const TFormants& to, uint32_t seed,
+                          float formantScale) {
+    std::vector<float> out = Silence(y.Seconds);
+    TNoise n(seed);
+    float phase = 0.0f;
+    float low[3] = {0, 0, 0}, band[3] = {0, 0, 0};
+    const float gains[3] = {1.0f, 0.55f, 0.25f};
+    const float q[3] = {6.0f, 9.0f, 12.0f};
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float t = float(i) / Rate, u = t / y.Seconds;
+        const float glide = u * u * (3.0f - 2.0f * u);
+        const float f0 =
+            (y.PitchFrom + (y.PitchTo - y.PitchFrom) * u) * (1.0f + 0.02f * std::sin(TwoPi * 5.5f * t));
+        phase += TwoPi * f0 / Rate;
+        if (phase > TwoPi) phase -= TwoPi;
+        float source = 0.0f;
+        for (int k = 1; float(k) * f0 < 5500.0f && k <= 16; ++k)
+            source += std::sin(float(k) * phase) / float(k);
+        source += 0.08f * n.Next();
+        float sum = 0.0f;
+        for (int j = 0; j < 3; ++j) {
+            const float f = (from.F[j] + (to.F[j] - from.F[j]) * glide) * formantScale;
+            const float fc =
+                std::min(2.0f * std::sin(3.14159265f * std::clamp(f, 60.0f, Rate * 0.22f) / Rate),
+                         0.9f * (2.0f - 1.0f / q[j]));
+            const float high = source - low[j] - band[j] / q[j];
+            band[j] += fc * high;
+            low[j] += fc * band[j];
+            sum += gains[j] * band[j];
+        }
+        // A hum is mostly its lowest formant.
+        if (y.From == 'm' && y.To == 'm') sum = 0.7f * low[0] + 0.3f * sum;
+        float env = std::min(1.0f, t / 0.015f) * std::min(1.0f, (y.Seconds - t) / 0.04f);
+        if (y.Trill > 0.0f) env *= 0.6f + 0.4f * std::sin(TwoPi * y.Trill * t);
+        out[i] = sum * std::max(env, 0.0f);
+    }
+    return out;
+}
+
+// A word of syllables, spoken with the given pitch and formant scale (a
+// bean creature's voice is higher and brighter than the ball's).
+std::vector<float> Speak(const std::vector<TSyllable>& word, uint32_t seed, float pitchScale,
+                         float formantScale) {
+    std::vector<float> out = Silence(0.01f);
+    float at = 0.01f;
+    for (size_t k = 0; k < word.size(); ++k) {
+        TSyllable y = word[k];
+        y.PitchFrom *= pitchScale;
+        y.PitchTo *= pitchScale;
+        const std::string onset = y.Onset;
+        TFormants from = VowelFormants(y.From);
+        // Glides start from a vowel of their own, nasals from a hum.
+        if (onset == "j") from = VowelFormants('i');
+        if (onset == "w" || onset == "b" || onset == "p") from = VowelFormants('u');
+        if (onset == "m" || onset == "n" || onset == "gl" || onset == "g") from = VowelFormants('m');
+        if (onset == "j" || onset == "w" || onset == "m" || onset == "n" || onset == "gl" || onset == "g") {
+            TSyllable lead = y;
+            lead.Seconds = 0.05f;
+            lead.PitchTo = y.PitchFrom;
+            lead.Trill = 0.0f;
+            Mix(out, Voiced(lead, from, VowelFormants(y.From), seed + uint32_t(k), formantScale), at, 0.8f);
+            at += 0.045f;
+        } else {
+            const std::vector<float> c = Consonant(onset, seed + uint32_t(k) * 7u, formantScale);
+            Mix(out, c, at);
+            at += float(c.size()) / Rate * 0.8f;
+        }
+        const std::vector<float> v =
+            Voiced(y, VowelFormants(y.From), VowelFormants(y.To), seed + uint32_t(k), formantScale);
+        Mix(out, v, at);
+        at += y.Seconds;
+        const std::string coda = y.Coda;
+        if (coda == "m") {
+            TSyllable hum = y;
+            hum.From = hum.To = 'm';
+            hum.PitchFrom = hum.PitchTo = y.PitchTo;
+            hum.Seconds = 0.09f;
+            Mix(out, Voiced(hum, VowelFormants('m'), VowelFormants('m'), seed, formantScale), at - 0.02f,
+                0.8f);
+            at += 0.07f;
+        } else if (!coda.empty()) {
+            const std::vector<float> c = Consonant(coda, seed ^ uint32_t(k + 99), formantScale);
+            Mix(out, c, at + 0.01f, 0.8f);
+            at += float(c.size()) / Rate + 0.01f;
+        }
+        at += 0.035f;
+    }
+    Mix(out, Silence(0.03f), at);
+    return out;
+}
+
+// A breath drawn in after a while under water: a rising airy hiss shaped
+// like an open "a".
+std::vector<float> Gasp(uint32_t seed, float seconds, float depth) {
+    std::vector<float> out = Silence(seconds);
+    const TFormants a = VowelFormants('a');
+    for (int j = 0; j < 3; ++j)
+        Mix(out,
+            Hiss(
+                seconds, seed + uint32_t(j),
+                [=](float t) { return a.F[j] * 1.4f * (1.0f + 0.25f * t / seconds) * depth; }, 6.0f,
+                [=](float t) {
+                    const float u = t / seconds;
+                    return (j == 0 ? 1.0f : 0.5f) * std::sin(3.14159265f * u) * (0.4f + 0.6f * u);
+                }),
+            0.0f);
+    return out;
+}
+
 using TRecipe = std::function<std::vector<float>(uint32_t seed)>;
 
 std::vector<std::pair<std::string, TRecipe>> Recipes() {
@@ -439,6 +605,82 @@ std::vector<std::pair<std::string, TRecipe>> Recipes() {
             Mix(out, Bell(notes[k], 0.9f), 0.09f * float(k), 0.5f);
         return out;
     });
+    // ---- The ball's voice ----
+    {
+        const float P = 1.0f, F = 1.4f; // its pitch and formant scales
+        auto say = [&](const std::string& name, std::vector<TSyllable> word) {
+            add("xRollix\\" + name, [word, P, F](uint32_t seed) { return Speak(word, seed, P, F); });
+        };
+        say("au.ogg", {{"", 'a', 'u', 640, 430, 0.30f}});
+        say("jau.ogg", {{"j", 'a', 'u', 660, 440, 0.32f}});
+        say("jach.ogg", {{"j", 'a', 'a', 640, 520, 0.20f, "ch"}});
+        say("ja !.ogg", {{"j", 'a', 'a', 560, 780, 0.24f}});
+        say("hicc.ogg", {{"h", 'i', 'i', 720, 820, 0.08f, "k"}});
+        say("glo glo.ogg",
+            {{"gl", 'o', 'o', 430, 400, 0.14f, "", 32.0f}, {"gl", 'o', 'o', 420, 380, 0.18f, "", 32.0f}});
+        say("glo glo - topenie sa.ogg", {{"gl", 'o', 'o', 400, 360, 0.16f, "", 26.0f},
+                                         {"gl", 'o', 'u', 370, 320, 0.18f, "", 24.0f},
+                                         {"gl", 'u', 'u', 330, 260, 0.30f, "", 20.0f}});
+        say("ee.ogg", {{"", 'e', 'e', 600, 560, 0.30f}});
+        say("brrrrr.ogg", {{"b", 'u', 'u', 400, 360, 0.55f, "", 28.0f}});
+        say("mmm.ogg", {{"m", 'm', 'm', 430, 480, 0.45f}});
+        say("o !.ogg", {{"", 'o', 'o', 520, 720, 0.22f}});
+        say("o.ogg", {{"", 'o', 'o', 560, 470, 0.30f}});
+        say("jam o.ogg", {{"j", 'a', 'a', 600, 570, 0.16f, "m"}, {"", 'o', 'o', 570, 460, 0.26f}});
+        say("uff.ogg", {{"", 'u', 'u', 520, 420, 0.12f, "f"}});
+        say("chi je je.ogg", {{"ch", 'i', 'i', 720, 760, 0.11f},
+                              {"j", 'e', 'e', 700, 680, 0.10f},
+                              {"j", 'e', 'e', 680, 600, 0.13f}});
+        say("tuk tuk.ogg", {{"t", 'u', 'u', 600, 580, 0.09f, "k"}, {"t", 'u', 'u', 620, 560, 0.10f, "k"}});
+        say("ihiihihi.ogg", {{"", 'i', 'i', 780, 820, 0.08f},
+                             {"h", 'i', 'i', 820, 780, 0.07f},
+                             {"h", 'i', 'i', 790, 760, 0.07f},
+                             {"h", 'i', 'i', 760, 700, 0.09f}});
+        say("sibi sibi sibi.ogg", {{"s", 'i', 'i', 700, 720, 0.07f},
+                                   {"b", 'i', 'i', 720, 680, 0.08f},
+                                   {"s", 'i', 'i', 720, 740, 0.07f},
+                                   {"b", 'i', 'i', 740, 700, 0.08f},
+                                   {"s", 'i', 'i', 740, 760, 0.07f},
+                                   {"b", 'i', 'i', 760, 660, 0.10f}});
+        say("tuki tuki.ogg", {{"t", 'u', 'u', 620, 600, 0.08f, "k"},
+                              {"", 'i', 'i', 680, 700, 0.08f},
+                              {"t", 'u', 'u', 640, 620, 0.08f, "k"},
+                              {"", 'i', 'i', 700, 640, 0.10f}});
+        say("bmmmm.ogg", {{"b", 'm', 'm', 440, 380, 0.50f}});
+        add("xRollix\\nadych.ogg", [](uint32_t seed) { return Gasp(seed, 0.45f, 1.0f); });
+        add("xRollix\\nadych 2.ogg", [](uint32_t seed) {
+            std::vector<float> out = Gasp(seed, 0.7f, 0.8f);
+            Mix(out, Gasp(seed + 11u, 0.35f, 1.1f), 0.75f, 0.8f);
+            return out;
+        });
+    }
+    // ---- The bean creatures' voices: higher and brighter ----
+    {
+        const float P = 1.45f, F = 1.7f;
+        auto say = [&](const std::string& name, std::vector<TSyllable> word) {
+            add("Fazulky\\Fazulka " + name, [word, P, F](uint32_t seed) { return Speak(word, seed, P, F); });
+        };
+        say("ahoj.ogg", {{"", 'a', 'a', 560, 600, 0.12f}, {"h", 'o', 'i', 620, 520, 0.20f}});
+        say("bum.ogg", {{"b", 'u', 'u', 520, 420, 0.14f, "m"}});
+        say("hwuii.ogg", {{"h", 'u', 'i', 480, 820, 0.40f}});
+        say("pink.ogg", {{"p", 'i', 'i', 700, 740, 0.10f, "k"}});
+        say("tip top.ogg", {{"t", 'i', 'i', 620, 660, 0.08f, "p"}, {"t", 'o', 'o', 560, 500, 0.10f, "p"}});
+        say("tuk.ogg", {{"t", 'u', 'u', 580, 560, 0.09f, "k"}});
+        say("uf.ogg", {{"", 'u', 'u', 560, 460, 0.11f, "f"}});
+        say("uiiiiiiii.ogg", {{"", 'u', 'i', 460, 900, 0.75f}});
+        say("wini wini.ogg", {{"w", 'i', 'i', 600, 640, 0.08f},
+                              {"n", 'i', 'i', 640, 600, 0.09f},
+                              {"w", 'i', 'i', 620, 660, 0.08f},
+                              {"n", 'i', 'i', 660, 560, 0.11f}});
+        say("wini.ogg", {{"w", 'i', 'i', 600, 650, 0.09f}, {"n", 'i', 'i', 650, 560, 0.12f}});
+        say("wintaramparam.ogg", {{"w", 'i', 'i', 560, 600, 0.08f},
+                                  {"t", 'a', 'a', 600, 620, 0.07f},
+                                  {"r", 'a', 'a', 620, 580, 0.08f, "m"},
+                                  {"p", 'a', 'a', 600, 640, 0.07f},
+                                  {"r", 'a', 'a', 640, 520, 0.12f, "m"}});
+        say("yeah.ogg", {{"j", 'e', 'a', 600, 700, 0.26f}});
+        say("yep.ogg", {{"j", 'e', 'e', 640, 600, 0.10f, "p"}});
+    }
     return r;
 }
 
