@@ -17,7 +17,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "rollix: a screenshot every two seconds goes to $shots"
   # No sound card either: OpenAL's null device lets the game play on silently.
   export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
-  exec xvfb-run -a -s "-screen 0 1024x768x24" ./build/rollix --size 1024x768 \
+  # Straight into the main level: a first start would otherwise stop at the
+  # game menu after the logo and ask for a player's name.
+  exec xvfb-run -a -s "-screen 0 1024x768x24" ./build/rollix --size 1024x768 --level Zestars \
     --input scripts/roll-right.txt --run-for 10 --shots "$shots" "$@"
 fi
 exec ./build/rollix "$@"
