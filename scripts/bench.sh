@@ -21,6 +21,6 @@ done
 echo "== the game: ten seconds of Zestars at 1024x768, rolling right on turbo"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-ROLLIX_HOME="$home" "${display[@]}" ./build/rollix --size 1024x768 --no-vsync \
+ROLLIX_HOME="$home" "${display[@]}" ./build/rollix --size 1024x768 --no-vsync --level Zestars \
   --input scripts/roll-right.txt --run-for 10 | grep -E '^(first frame|frames |peak memory)'
 ls -l build/Rollix.msf | awk '{print "archive Rollix.msf: " $5 " bytes"}'
