@@ -26,10 +26,10 @@ class TFaceRow : public TFigureGroupSource {
 const std::vector<TFaceAnimation>& ShippedFaceAnimations() {
     // Frames: 1 blinks, 2 is surprised, 3 hurts, 4 laughs.
     static const std::vector<TFaceAnimation> faces = {
-        {52, "Face blink", {1, 1}, 8},
-        {53, "Face laugh", {4, 4, 1, 4, 4}, 6},
-        {76, "Face drowning", {2, 3, 2, 3, 3, 2, 3, 3}, 5},
-        {85, "Face stuck", {2, 2, 3, 3, 2, 3}, 4},
+        {52, "Face blink", {1, 1}, 8, ""},
+        {53, "Face laugh", {4, 4, 1, 4, 4}, 6, ""},
+        {76, "Face drowning", {2, 3, 2, 3, 3, 2, 3, 3}, 5, ""},
+        {85, "Face stuck", {2, 2, 3, 3, 2, 3}, 4, ""},
         {90, "Voice jau", {3, 3, 3, 2}, 8, "xRollix\\jau.ogg"},
         {91, "Voice au", {3, 3, 3}, 8, "xRollix\\au.ogg"},
         {92, "Voice jach", {3, 2, 3, 3}, 8, "xRollix\\jach.ogg"},
