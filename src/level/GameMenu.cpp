@@ -39,32 +39,6 @@ constexpr int32_t NameLength = 10;
 // How long the menu's notice line (a refused action) stays.
 constexpr int32_t NoticeTicks = 300;
 
-TRgba8 Rgb(int32_t r, int32_t g, int32_t b, int32_t a = 255) {
-    auto byte = [](int32_t v) { return uint8_t(std::clamp(v, 0, 255)); };
-    return {byte(r), byte(g), byte(b), byte(a)};
-}
-
-std::u16string Widen(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
-
-// A picture of its drawn size, scaled, centred on the point.
-void DrawScreenPicture(TMyTexture* texture, float cx, float cy, float scale, TRgba8 colour) {
-    if (!texture || !RenderContextReady()) return;
-    TRenderBackend& r = Renderer();
-    const uint32_t id = uint32_t(texture->TextureId());
-    const float w = float(texture->Width) * scale * 0.5f, h = float(texture->Height) * scale * 0.5f;
-    BindTexture(id);
-    r.Color4ub(colour.R, colour.G, colour.B, colour.A);
-    r.Begin(Gl::Quads);
-    const float xs[4] = {cx - w, cx + w, cx + w, cx - w}, ys[4] = {cy - h, cy - h, cy + h, cy + h};
-    for (int32_t i = 0; i < 4; ++i) {
-        r.TexCoord2f(texture->Corners[size_t(i)].X, texture->Corners[size_t(i)].Y);
-        r.Vertex2f(xs[i], ys[i]);
-    }
-    r.End();
-}
-
 void BeginScreen(float w, float h) {
     SetProjection(0.0f, 0.0f, w, h, 0.0f);
     SetLighting(false);
@@ -168,7 +142,7 @@ std::u16string ThousandsText(int32_t value) {
     std::string s = std::to_string(value);
     if (s.size() > 3) s.insert(s.size() - 3, ".");
     if (s.size() > 7) s.insert(s.size() - 7, ".");
-    return Widen(s);
+    return Utf8ToUtf16(s);
 }
 
 std::u16string RecordTimeText(int32_t ticks) {
@@ -176,7 +150,7 @@ std::u16string RecordTimeText(int32_t ticks) {
 }
 
 std::u16string RecordScoreText(int32_t score) {
-    return score <= PlaceholderScore ? u"-" : Widen(std::to_string(score));
+    return score <= PlaceholderScore ? u"-" : Utf8ToUtf16(std::to_string(score));
 }
 
 // ---- The list control ----
@@ -233,12 +207,12 @@ void DrawMenuList(const TMenuList& list, int32_t& firstRow) {
             if (list.Sparkles) {
                 const float pulse = 0.5f + 0.5f * std::sin(float(list.Tick) * 0.3f);
                 const TRgba8 spark =
-                    Rgb(255, 255, 220, int32_t((120.0f + 100.0f * pulse) * list.Opacity / 255));
+                    Rgba(255, 255, 220, int32_t((120.0f + 100.0f * pulse) * list.Opacity / 255));
                 TMyTexture* t = TexLib.TextureByName(SparkPicture);
                 const float k = 0.25f + 0.1f * pulse;
                 SetBlend(Gl::SrcAlpha, Gl::One);
-                DrawScreenPicture(t, markLeft + open * 0.5f, y, k, spark);
-                DrawScreenPicture(t, markRight + open * 0.5f, y, k, spark);
+                DrawHudPicture(t, {markLeft + open * 0.5f, y}, spark, k, k);
+                DrawHudPicture(t, {markRight + open * 0.5f, y}, spark, k, k);
                 ResetBlending();
             }
         }
@@ -477,20 +451,21 @@ std::vector<std::u16string> TLevel::GameMenuRows(std::vector<TRgba8>& colours) c
         rows.push_back(std::move(text));
         colours.push_back(c);
     };
-    if (GameMenuContinueRows()) add(Text(MenuText::Continue), Rgb(190, 220, 130));
+    if (GameMenuContinueRows()) add(Text(MenuText::Continue), Rgba(190, 220, 130));
     const std::string file = ShortFileName();
     for (int32_t i = 0; i < 4; ++i) {
         std::u16string text = Text(MenuText::FreeRound + i);
         const int32_t best = i > 0 && MenuGame ? MenuGame->RoundBest(file, RoundRowLengths[i]) : -1;
-        if (best > 0) text += u" (" + Text(MenuText::Record) + u" " + Widen(std::to_string(best)) + u")";
-        add(text, Rgb(140, 200, 130));
+        if (best > 0)
+            text += u" (" + Text(MenuText::Record) + u" " + Utf8ToUtf16(std::to_string(best)) + u")";
+        add(text, Rgba(140, 200, 130));
     }
-    add(Text(MenuText::NewPlayer), Rgb(130, 140, 200));
-    add(Text(MenuText::ChoosePlayer), Rgb(130, 140, 200));
-    add(Text(MenuText::Help), Rgb(200, 200, 130));
-    add(Text(MenuText::SendRecords), Rgb(130, 180, 180));
-    add(Text(MenuText::ViewRecords), Rgb(130, 180, 180));
-    add(Text(MenuText::ExitRollix), Rgb(200, 130, 140));
+    add(Text(MenuText::NewPlayer), Rgba(130, 140, 200));
+    add(Text(MenuText::ChoosePlayer), Rgba(130, 140, 200));
+    add(Text(MenuText::Help), Rgba(200, 200, 130));
+    add(Text(MenuText::SendRecords), Rgba(130, 180, 180));
+    add(Text(MenuText::ViewRecords), Rgba(130, 180, 180));
+    add(Text(MenuText::ExitRollix), Rgba(200, 130, 140));
     return rows;
 }
 
@@ -506,26 +481,26 @@ void TLevel::DrawGameMenu() {
     BeginScreen(1024.0f, h);
     Materials.Base.Apply();
     SetLighting(false);
-    DrawScreenRect(1024.0f, h, ExitScreen ? Rgb(0, 0, 0, 255) : Rgb(0, 0, 10, 200));
-    const TRgba8 title = Rgb(80, 167, 220);
+    DrawScreenRect(1024.0f, h, ExitScreen ? Rgba(0, 0, 0, 255) : Rgba(0, 0, 10, 200));
+    const TRgba8 title = Rgba(80, 167, 220);
     if (ExitScreen) {
-        DrawScreenPicture(TexLib.TextureByName(EndScreenPicture), 512.0f, h * 0.5f, h / 768.0f,
-                          Rgb(255, 255, 255));
+        DrawHudPicture(TexLib.TextureByName(EndScreenPicture), {512.0f, h * 0.5f}, Rgba(255, 255, 255),
+                       h / 768.0f, h / 768.0f);
         return;
     }
     if (NameEntry) {
         font.DrawTextCentred(Text(MenuText::NewPlayer), title, true, 1.0f, h * 0.5f - 20.0f, 512.0f);
-        DrawTypedText(font, TextInput.Text, TextCursor, h * 0.5f + 20.0f, 512.0f, Rgb(255, 255, 255));
+        DrawTypedText(font, TextInput.Text, TextCursor, h * 0.5f + 20.0f, 512.0f, Rgba(255, 255, 255));
         return;
     }
     TMenuList list;
     list.Tick = MenuTicks;
     if (ChoosePlayer) {
         list.Texts.push_back(Text(MenuText::Back));
-        list.Colours.push_back(Rgb(255, 90, 50));
+        list.Colours.push_back(Rgba(255, 90, 50));
         for (int32_t i = 0; i < MenuPlayerCount(); ++i) {
             list.Texts.push_back(MenuGame->PlayerNameAt(i));
-            list.Colours.push_back(Rgb(255, 255, 255));
+            list.Colours.push_back(Rgba(255, 255, 255));
         }
         list.Y = h * 0.5f - 70.0f;
         list.Cyclic = true;
@@ -546,7 +521,7 @@ void TLevel::DrawGameMenu() {
     if (MenuGame && MenuGame->HasCurrentPlayer())
         font.DrawTextCentred(MenuGame->CurrentPlayerName(), title, true, 1.0f, h * 0.5f - 185.0f, 512.0f);
     if (!MenuNotice.empty())
-        font.DrawTextCentred(MenuNotice, Rgb(255, 190, 120), true, 0.6f,
+        font.DrawTextCentred(MenuNotice, Rgba(255, 190, 120), true, 0.6f,
                              list.Y + float(list.Texts.size()) * 39.0f * 0.8f + 20.0f, 512.0f);
 }
 
@@ -558,19 +533,19 @@ void TLevel::DrawHelp() {
     BeginScreen(w, 768.0f);
     Materials.Base.Apply();
     SetLighting(false);
-    DrawScreenRect(w, 768.0f, Rgb(0, 10, 0, 200));
+    DrawScreenRect(w, 768.0f, Rgba(0, 10, 0, 200));
     const std::string file = ShortFileName();
     const int32_t index = MenuGame ? MenuGame->LevelIndex(file) : -1;
     if (index >= 0 && index < 40)
-        font.DrawTextCentred(Text(MenuText::LevelTitles + index), Rgb(80, 167, 220), true, 1.0f, 20.0f,
+        font.DrawTextCentred(Text(MenuText::LevelTitles + index), Rgba(80, 167, 220), true, 1.0f, 20.0f,
                              w * 0.5f);
     float y = 50.0f;
     const std::u16string goal = LevelTask(file);
-    font.DrawText(goal, Rgb(90, 187, 250), 0.8f, y, 50.0f);
+    font.DrawText(goal, Rgba(90, 187, 250), 0.8f, y, 50.0f);
     if (!goal.empty()) {
-        font.DrawText(Text(MenuText::Hint), Rgb(80, 220, 167), 1.0f, 100.0f, 50.0f);
+        font.DrawText(Text(MenuText::Hint), Rgba(80, 220, 167), 1.0f, 100.0f, 50.0f);
         y = 140.0f;
-        y += font.DrawTextBox(LevelHint(file), Rgb(180, 190, 205), w - 120.0f, false, 0.0f, 0.0f, 0.7f, y,
+        y += font.DrawTextBox(LevelHint(file), Rgba(180, 190, 205), w - 120.0f, false, 0.0f, 0.0f, 0.7f, y,
                               60.0f);
     }
     bool first = true;
@@ -578,7 +553,7 @@ void TLevel::DrawHelp() {
         if (boost < 1 || boost > 49) continue;
         if (first) {
             y += 40.0f;
-            font.DrawText(Text(MenuText::Boosts), Rgb(80, 220, 167), 1.0f, y, 50.0f);
+            font.DrawText(Text(MenuText::Boosts), Rgba(80, 220, 167), 1.0f, y, 50.0f);
             y += 40.0f;
             first = false;
         }
@@ -588,8 +563,8 @@ void TLevel::DrawHelp() {
         TMyTexture* t = TexLib.TextureByName(icon);
         if (t) (void)t->TextureId();
         const float k = t && t->Width > 0 ? 40.0f / float(std::max(t->Width, t->Height)) : 1.0f;
-        DrawScreenPicture(t, 100.0f, y, k, Rgb(255, 255, 255));
-        const float height = font.DrawTextBox(Text(MenuText::BoostDescriptions + boost), Rgb(180, 190, 205),
+        DrawHudPicture(t, {100.0f, y}, Rgba(255, 255, 255), k, k);
+        const float height = font.DrawTextBox(Text(MenuText::BoostDescriptions + boost), Rgba(180, 190, 205),
                                               w - 210.0f, false, 0.0f, 0.0f, 0.7f, y, 150.0f);
         y += height + 10.0f;
     }
@@ -603,21 +578,21 @@ void TLevel::DrawRoundOver() {
     BeginScreen(w, 768.0f);
     Materials.Base.Apply();
     SetLighting(false);
-    DrawScreenRect(w, 768.0f, Rgb(0, 10, 0, 200));
+    DrawScreenRect(w, 768.0f, Rgba(0, 10, 0, 200));
     const float c = w * 0.5f;
-    font.DrawTextCentred(Text(MenuText::TimesUp), Rgb(80, 167, 220), true, 1.0f, 768.0f / 2.0f - 60.0f, c);
+    font.DrawTextCentred(Text(MenuText::TimesUp), Rgba(80, 167, 220), true, 1.0f, 768.0f / 2.0f - 60.0f, c);
     const TRollix* p = Player();
     const int32_t score = p ? p->Points : 0;
     const std::u16string label = Text(MenuText::YourScore) + u" ";
-    const std::u16string value = Widen(std::to_string(score));
+    const std::u16string value = Utf8ToUtf16(std::to_string(score));
     const float left = c - font.TextWidth(label + value) * 0.5f;
-    font.DrawText(label, Rgb(130, 140, 160), 1.0f, 768.0f / 2.0f - 10.0f, left);
-    font.DrawText(value, Rgb(255, 90, 50), 1.0f, 768.0f / 2.0f - 10.0f, left + font.TextWidth(label));
+    font.DrawText(label, Rgba(130, 140, 160), 1.0f, 768.0f / 2.0f - 10.0f, left);
+    font.DrawText(value, Rgba(255, 90, 50), 1.0f, 768.0f / 2.0f - 10.0f, left + font.TextWidth(label));
     float y = 768.0f / 2.0f + 30.0f;
     if (MenuGame && MenuGame->HasCurrentPlayer() &&
         MenuGame->IsNewRoundRecord(ShortFileName(), RoundLength, score)) {
-        font.DrawTextCentred(Text(MenuText::NewRecord), Rgb(255, 90, 50), true, 1.0f, y, c);
+        font.DrawTextCentred(Text(MenuText::NewRecord), Rgba(255, 90, 50), true, 1.0f, y, c);
         y += 40.0f;
     }
-    font.DrawTextCentred(Text(MenuText::PressEscape), Rgb(130, 140, 160), true, 1.0f, y, c);
+    font.DrawTextCentred(Text(MenuText::PressEscape), Rgba(130, 140, 160), true, 1.0f, y, c);
 }

@@ -21,19 +21,10 @@ constexpr const char* RefusalVoice = "xRollix\\ee.ogg";
 constexpr const char* FirstTutorial = "Tutorial 01.map";
 constexpr const char* LevelChoice = "_Menu_.map";
 
-TRgba8 Rgb(int32_t r, int32_t g, int32_t b, int32_t a) {
-    auto byte = [](int32_t v) { return uint8_t(std::clamp(v, 0, 255)); };
-    return {byte(r), byte(g), byte(b), byte(a)};
-}
-
-std::u16string Widen(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
-
 // An address as a page row shows it: without its scheme.
 std::u16string WithoutScheme(const std::string& url) {
     const size_t at = url.find("://");
-    return Widen(at == std::string::npos ? url : url.substr(at + 3));
+    return Utf8ToUtf16(at == std::string::npos ? url : url.substr(at + 3));
 }
 
 void ApplyMasterVolume() {
@@ -205,7 +196,7 @@ void TLevel::DrawMenuPages(int32_t opacity) {
     SetLighting(false);
     ResetBlending();
     const int32_t a = std::clamp(opacity, 0, 255);
-    auto c = [&](int32_t r, int32_t g, int32_t b) { return Rgb(r, g, b, a); };
+    auto c = [&](int32_t r, int32_t g, int32_t b) { return Rgba(r, g, b, a); };
     TMenuList list;
     list.Tick = MenuTicks;
     list.Opacity = uint8_t(a);
@@ -245,7 +236,8 @@ void TLevel::DrawMenuPages(int32_t opacity) {
     case 2:
         font.DrawTextCentred(Text(MenuText::Settings), title, true, 1.0f, oy, cx);
         row(Text(MenuText::Back), back);
-        row(Text(MenuText::Volume) + u" " + Widen(std::to_string(MasterVolumeSetting)), c(200, 200, 130));
+        row(Text(MenuText::Volume) + u" " + Utf8ToUtf16(std::to_string(MasterVolumeSetting)),
+            c(200, 200, 130));
         row(Text(MenuText::VolumeUp), plain);
         row(Text(MenuText::VolumeDown), plain);
         list.Y = oy + 65.0f;
@@ -276,7 +268,7 @@ void TLevel::DrawMenuPages(int32_t opacity) {
 std::vector<std::u16string> TLevel::LevelSelectionRows(std::vector<TRgba8>& colours, int32_t opacity) const {
     std::vector<std::u16string> rows(LevelRowCount);
     colours.assign(LevelRowCount, TRgba8{});
-    auto c = [&](int32_t r, int32_t g, int32_t b) { return Rgb(r, g, b, opacity); };
+    auto c = [&](int32_t r, int32_t g, int32_t b) { return Rgba(r, g, b, opacity); };
     const int32_t headingTexts[6] = {MenuText::Tutorials,   MenuText::MagicForest, MenuText::BeanWorld,
                                      MenuText::SweetMeadow, MenuText::UnderGround, MenuText::Caves};
     rows[0] = Text(MenuText::Back);
@@ -299,7 +291,7 @@ std::vector<std::u16string> TLevel::LevelSelectionRows(std::vector<TRgba8>& colo
 
 void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
     const float ox = 22.0f, oy = h * 0.5f - 330.0f;
-    auto c = [&](int32_t r, int32_t g, int32_t b) { return Rgb(r, g, b, a); };
+    auto c = [&](int32_t r, int32_t g, int32_t b) { return Rgba(r, g, b, a); };
     const bool player = MenuGame && MenuGame->HasCurrentPlayer();
     if (player) font.DrawText(MenuGame->CurrentPlayerName(), c(80, 220, 167), 0.8f, oy + 65.0f, ox);
 
@@ -337,9 +329,9 @@ void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
         line(MenuText::LastTime, has ? RecordTimeText(info.LastTime) : u"-");
         line(MenuText::LastScore, has ? RecordScoreText(info.LastScore) : u"-");
         const std::u16string breakdown =
-            Text(MenuText::ScoreJewels) + u" " + Widen(std::to_string(info.Jewels)) + u" " +
-            Text(MenuText::PlusSecrets) + u" " + Widen(std::to_string(info.Secrets)) + u" " +
-            Text(MenuText::PlusBonus) + u" " + Widen(std::to_string(info.Bonus));
+            Text(MenuText::ScoreJewels) + u" " + Utf8ToUtf16(std::to_string(info.Jewels)) + u" " +
+            Text(MenuText::PlusSecrets) + u" " + Utf8ToUtf16(std::to_string(info.Secrets)) + u" " +
+            Text(MenuText::PlusBonus) + u" " + Utf8ToUtf16(std::to_string(info.Bonus));
         if (has) font.DrawText(breakdown, label, 0.5f, y, ox + 20.0f);
         y += 26.0f;
         line(MenuText::BestTime, has ? RecordTimeText(info.BestTime) : u"-");
@@ -357,7 +349,7 @@ void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const TRgba8 shade = shades[std::min<size_t>(i, 3)];
             if (!rows[i].Name.empty()) {
-                font.DrawText(Widen(std::to_string(i + 1)) + u": " + rows[i].Name, shade, 0.6f, y, x);
+                font.DrawText(Utf8ToUtf16(std::to_string(i + 1)) + u": " + rows[i].Name, shade, 0.6f, y, x);
                 const std::u16string v =
                     u"| " + (times ? RecordTimeText(rows[i].Value) : RecordScoreText(rows[i].Value));
                 font.DrawText(v, shade, 0.6f, y, x + 250.0f - font.TextWidth(v) * 0.6f);

@@ -23,6 +23,33 @@ bool MenuKeyHints = true;
 std::function<int32_t()> AverageFrameTimeSource;
 std::function<std::u16string()> PlayerNameSource;
 
+TRgba8 Rgba(int32_t r, int32_t g, int32_t b, int32_t a) {
+    auto byte = [](int32_t v) { return uint8_t(std::clamp(v, 0, 255)); };
+    return {byte(r), byte(g), byte(b), byte(a)};
+}
+
+// A picture of its drawn size, scaled, its centre at the point; mirrored
+// left to right when asked. Nothing without a picture.
+void DrawHudPicture(TMyTexture* texture, TVec2 centre, TRgba8 colour, float scaleX, float scaleY,
+                    bool mirrored) {
+    if (!texture) return;
+    const uint32_t id = uint32_t(texture->TextureId());
+    const float w = float(texture->Width) * scaleX * 0.5f, h = float(texture->Height) * scaleY * 0.5f;
+    const float left = mirrored ? centre.X + w : centre.X - w, right = mirrored ? centre.X - w : centre.X + w;
+    TRenderBackend& r = Renderer();
+    r.Enable(Gl::Texture2D);
+    BindTexture(id);
+    r.Color4ub(colour.R, colour.G, colour.B, colour.A);
+    r.Begin(Gl::Quads);
+    const TVec2 at[4] = {
+        {left, centre.Y - h}, {right, centre.Y - h}, {right, centre.Y + h}, {left, centre.Y + h}};
+    for (int32_t i = 0; i < 4; ++i) {
+        r.TexCoord2f(texture->Corners[size_t(i)].X, texture->Corners[size_t(i)].Y);
+        r.Vertex2f(at[i].X, at[i].Y);
+    }
+    r.End();
+}
+
 namespace {
 constexpr int32_t TextBonus = 2;
 // The carried effects' icons: the object drawn this many units across, its
@@ -40,36 +67,9 @@ std::string Lower(std::string s) {
     return s;
 }
 
-TRgba8 Rgba(int32_t r, int32_t g, int32_t b, int32_t a) {
-    auto byte = [](int32_t v) { return uint8_t(std::clamp(v, 0, 255)); };
-    return {byte(r), byte(g), byte(b), byte(a)};
-}
-
 // The height of the status line's view, 1024 wide.
 float StatusHeight(const TLevel& level) {
     return 1024.0f * float(level.ViewHeight) / float(std::max(level.ViewWidth, 1));
-}
-
-// A picture of its drawn size, scaled, its centre at the point; mirrored
-// left to right when asked. Nothing without a picture.
-void DrawHudPicture(TMyTexture* texture, TVec2 centre, TRgba8 colour, float scaleX, float scaleY,
-                    bool mirrored = false) {
-    if (!texture) return;
-    const uint32_t id = uint32_t(texture->TextureId());
-    const float w = float(texture->Width) * scaleX * 0.5f, h = float(texture->Height) * scaleY * 0.5f;
-    const float left = mirrored ? centre.X + w : centre.X - w, right = mirrored ? centre.X - w : centre.X + w;
-    TRenderBackend& r = Renderer();
-    r.Enable(Gl::Texture2D);
-    BindTexture(id);
-    r.Color4ub(colour.R, colour.G, colour.B, colour.A);
-    r.Begin(Gl::Quads);
-    const TVec2 at[4] = {
-        {left, centre.Y - h}, {right, centre.Y - h}, {right, centre.Y + h}, {left, centre.Y + h}};
-    for (int32_t i = 0; i < 4; ++i) {
-        r.TexCoord2f(texture->Corners[size_t(i)].X, texture->Corners[size_t(i)].Y);
-        r.Vertex2f(at[i].X, at[i].Y);
-    }
-    r.End();
 }
 
 // The bar of a timed effect (and of the oxygen): the back at opacity 100,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "assets/Font.h"
+#include "physics/VecMath.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,12 @@ constexpr float WorldToStatus = 0.71458477f;
 
 // Ticks as M:SS.hh (6512 → "1:05.12"); below 0 counts as 0.
 std::u16string StatusTimeText(int32_t ticks);
+// A colour from components clamped to 0 … 255.
+TRgba8 Rgba(int32_t r, int32_t g, int32_t b, int32_t a = 255);
+// A picture of its drawn size, scaled, its centre at the point; mirrored
+// left to right when asked. Nothing without a picture.
+void DrawHudPicture(TMyTexture* texture, TVec2 centre, TRgba8 colour, float scaleX, float scaleY,
+                    bool mirrored = false);
 // The size of the time text: 0.8, growing through the last ten seconds of a
 // round and pulsing round every full second (left: the round's ticks left,
 // or −1 in a free game).

@@ -227,7 +227,7 @@ std::vector<TStepAt> ExpectedTick(bool odd, bool previousFirst, bool first) {
                        {"waters", 6, true},
                        {"lights", 7, true},
                        {"camera-effects", 9, true},
-                       {"menu-level", 1}, // no work yet
+                       {"menu-level", 1}, // no page open: nothing to do
                        {"end", 2},
                        {"level-sounds", 2}}); // no work yet
     return v;
