@@ -24,6 +24,8 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   # tests and benchmarks, headless display
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # the install's launcher and metadata validators, and the Debian package's dependencies
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

@@ -19,34 +19,54 @@ bool ParseInt(const std::string& s, int64_t limit, int32_t& value) {
 }
 } // namespace
 
+const TOptionHelp OptionHelp[] = {
+    {"--windowed", "play in a window (the default)"},
+    {"--fullscreen", "play full screen in the desktop's mode"},
+    {"--size WxH", "window or full-screen size, e.g. 1024x768"},
+    {"--level NAME", "start in this level (Levels\\NAME.map), skipping the logo levels"},
+    {"--data DIR", "read the game data (Rollix.msf …) from DIR instead of the folders searched for it"},
+    {"--no-vsync", "present frames at once instead of waiting for the display"},
+    {"--headless --level NAME --ticks N [--input FILE]",
+     "run the level with no window, GL or audio as fast as it can,\n"
+     "printing a state hash every 100 ticks and at the end"},
+    {"--screenshot FILE.png --level NAME --ticks N [--input FILE]",
+     "run N ticks, draw that frame in a window and save it"},
+    {"--input FILE", "(in a window) press and release keys by tick of play, as in --headless"},
+    {"--replay FILE.gbv", "play a replay (in a window, or with --headless --ticks N)"},
+    {"--speed N", "with --replay in a window: N ticks per tick of the clock (1 to 64)"},
+    {"--save-replay FILE", "with --headless: save the run as a replay"},
+    {"--no-ghost", "do not draw the ghost of the best run (G shows or hides it in play)"},
+    {"--records-server URL", "the records site the game sends round records to and shows\n"
+                             "(default http://127.0.0.1:8080/)"},
+    {"--validate FILE.gbv", "replay headless and check the level and the end state; exit 0 when both match"},
+    {"--perf-test", "run the performance test in a window (the main level's test run to\n"
+                    "tick 1000) and print its frame times and verdict"},
+    {"--run-for SECONDS", "quit after this long and print frame statistics"},
+    {"--shots DIR", "save a screenshot into DIR every --shot-every SECONDS (default 2)"},
+    {"--version", "print the version"},
+    {"--help", "print this help"},
+};
+const size_t OptionHelpCount = sizeof(OptionHelp) / sizeof(OptionHelp[0]);
+
 std::string UsageText() {
-    return "usage: rollix [options]\n"
-           "  --windowed            play in a window (the default)\n"
-           "  --fullscreen          play full screen in the desktop's mode\n"
-           "  --size WxH            window or full-screen size, e.g. 1024x768\n"
-           "  --level NAME          start in this level (Levels\\NAME.map), skipping the logo levels\n"
-           "  --data DIR            read the archives (Rollix.msf …) from DIR instead of the program folder\n"
-           "  --no-vsync            present frames at once instead of waiting for the display\n"
-           "  --headless --level NAME --ticks N [--input FILE]\n"
-           "                        run the level with no window, GL or audio as fast as it can,\n"
-           "                        printing a state hash every 100 ticks and at the end\n"
-           "  --screenshot FILE.png --level NAME --ticks N [--input FILE]\n"
-           "                        run N ticks, draw that frame in a window and save it\n"
-           "  --input FILE          (in a window) press and release keys by tick of play, as in --headless\n"
-           "  --replay FILE.gbv     play a replay (in a window, or with --headless --ticks N)\n"
-           "  --speed N             with --replay in a window: N ticks per tick of the clock (1 to 64)\n"
-           "  --save-replay FILE    with --headless: save the run as a replay\n"
-           "  --no-ghost            do not draw the ghost of the best run (G shows or hides it in play)\n"
-           "  --records-server URL  the records site the game sends round records to and shows\n"
-           "                        (default http://127.0.0.1:8080/)\n"
-           "  --validate FILE.gbv   replay headless and check the level and the end state; exit 0 when both "
-           "match\n"
-           "  --perf-test           run the performance test in a window (the main level's test run to\n"
-           "                        tick 1000) and print its frame times and verdict\n"
-           "  --run-for SECONDS     quit after this long and print frame statistics\n"
-           "  --shots DIR           save a screenshot into DIR every --shot-every SECONDS (default 2)\n"
-           "  --version             print the version\n"
-           "  --help                print this help\n";
+    // Two columns: the option from column 2, its text from column 24 (on a
+    // line of its own below an option too long for the first column).
+    std::string out = "usage: rollix [options]\n";
+    for (const TOptionHelp& o : OptionHelp) {
+        std::string left = std::string("  ") + o.Usage;
+        if (left.size() > 22) out += left + "\n", left.clear();
+        left.resize(24, ' ');
+        const std::string text = o.Text;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            out += left + text.substr(start, end - start) + "\n";
+            left.assign(24, ' ');
+            start = end + 1;
+        }
+    }
+    return out;
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std::string& error) {

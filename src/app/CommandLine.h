@@ -1,6 +1,7 @@
 // The game's command-line options.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,16 @@ struct TCommandLine {
 
 // False with a message naming the option on anything wrong.
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& options, std::string& error);
+
+// The options as --help and the manual page list them: how each is written,
+// and what it does (lines split by '\n').
+struct TOptionHelp {
+    const char* Usage;
+    const char* Text;
+};
+extern const TOptionHelp OptionHelp[];
+extern const size_t OptionHelpCount;
+// --help's text, from OptionHelp.
 std::string UsageText();
 
 constexpr int32_t MaxWindowSide = 16384;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 std::string AppDir;
 
@@ -26,6 +27,29 @@ std::string HomeDir() {
 }
 } // namespace
 
+std::string FindDataDir(const std::string& programDir, const std::string& xdgDataDirs,
+                        const std::function<bool(const std::string&)>& hasArchive) {
+    std::vector<std::string> candidates = {WithSlash(programDir)};
+    // "../share/rollix" beside the program, written without the "..".
+    const std::filesystem::path installed =
+        (std::filesystem::path(WithSlash(programDir)) / ".." / "share" / "rollix").lexically_normal();
+    candidates.push_back(WithSlash(installed.string()));
+    // Unset or empty means the two usual folders; empty entries are skipped.
+    const std::string dirs = xdgDataDirs.empty() ? std::string("/usr/local/share:/usr/share") : xdgDataDirs;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string entry = dirs.substr(start, end - start);
+        // Relative entries are not meant to be there; they would depend on the working folder.
+        if (!entry.empty() && entry[0] == '/') candidates.push_back(WithSlash(entry) + "rollix/");
+        start = end + 1;
+    }
+    for (const std::string& c : candidates)
+        if (hasArchive(c)) return c;
+    return candidates[0];
+}
+
 void InitAppDir(const std::string& dataDir) {
     if (!dataDir.empty()) {
         std::error_code ec;
@@ -33,15 +57,18 @@ void InitAppDir(const std::string& dataDir) {
         AppDir = WithSlash(ec ? dataDir : abs.string());
         return;
     }
+    std::string programDir = "./";
     char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) {
-        AppDir = "./";
-        return;
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) {
+        const std::string exe(buf, size_t(n));
+        const auto slash = exe.rfind('/');
+        if (slash != std::string::npos) programDir = exe.substr(0, slash + 1);
     }
-    std::string exe(buf, size_t(n));
-    auto slash = exe.rfind('/');
-    AppDir = slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+    AppDir = FindDataDir(programDir, EnvOr("XDG_DATA_DIRS"), [](const std::string& dir) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(dir + "Rollix.msf", ec);
+    });
 }
 
 std::string UserConfigDir() {

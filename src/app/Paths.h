@@ -1,13 +1,24 @@
 // Where the game reads its data and writes its files.
 #pragma once
 
+#include <functional>
 #include <string>
 
-// The folder of the executable, with a trailing '/'. The archives lie there.
+// The game's data folder, with a trailing '/': where "Rollix.msf" and its
+// siblings lie.
 extern std::string AppDir;
 
-// Fixes AppDir from /proc/self/exe, or from dataDir when one is given
-// (the --data option).
+// The first of these folders that holds "Rollix.msf": the program's own
+// folder (a build tree, or a game unpacked anywhere), "../share/rollix/"
+// beside it (an installed game), then "rollix/" under each entry of
+// $XDG_DATA_DIRS (by default /usr/local/share and /usr/share). The program's
+// folder when none has it, so the message about missing data names it.
+// Each folder ends in '/'; hasArchive is asked about each candidate in turn.
+std::string FindDataDir(const std::string& programDir, const std::string& xdgDataDirs,
+                        const std::function<bool(const std::string&)>& hasArchive);
+
+// Fixes AppDir: dataDir when one is given (the --data option), else the
+// first folder FindDataDir finds from /proc/self/exe and $XDG_DATA_DIRS.
 void InitAppDir(const std::string& dataDir = "");
 
 // Settings go to the config folder, player data, replays and the error trace

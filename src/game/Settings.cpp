@@ -122,6 +122,7 @@ TSettings ParseSettings(const std::string& text, const TDisplayModeInfo& desktop
     s.SelectedMonitor = ReadInt(ini, "Selected_Monitor", d.SelectedMonitor, -1, 1023);
     s.MasterVolume = ReadInt(ini, "Master_Volume", d.MasterVolume, 0, MaxVolume);
     s.Language = ReadString(ini, "Language", d.Language);
+    s.LanguageStored = ini.GetValue(SettingsSection, "Language") != nullptr;
     s.SoundDevice = ReadString(ini, "Sound_Device", d.SoundDevice);
     s.KeybLeft = ReadInt(ini, "Keyb_Left", d.KeybLeft, 0, MaxKeyIndex);
     s.KeybRight = ReadInt(ini, "Keyb_Right", d.KeybRight, 0, MaxKeyIndex);
@@ -195,8 +196,9 @@ void LoadSettingsFile(const TDisplayModeInfo& desktop) {
     Settings = DefaultSettings(desktop);
     if (SettingsPath.empty()) return;
     const auto bytes = LoadPlainFile(SettingsPath);
-    if (!bytes) return;
-    Settings = ParseSettings(std::string(bytes->begin(), bytes->end()), desktop);
+    if (bytes) Settings = ParseSettings(std::string(bytes->begin(), bytes->end()), desktop);
+    // A first start speaks the desktop's language.
+    if (!Settings.LanguageStored) Settings.Language = LanguageForLocale(MessagesLocale());
 }
 
 bool SaveSettingsFile() {
@@ -252,6 +254,24 @@ std::string StoredLanguage(const std::string& entry) {
     if (entry == "русский") return "russian";
     if (entry == "česky") return "cesky";
     return entry;
+}
+
+std::string LanguageForLocale(const std::string& locale) {
+    // "ll_CC.charset@modifier": the language is the letters before the first '_', '.' or '@'.
+    const std::string language = Lower(locale.substr(0, locale.find_first_of("_.@")));
+    if (language == "cs") return "cesky";
+    if (language == "sk") return "slovensky";
+    if (language == "pl") return "polski";
+    if (language == "ru") return "russian";
+    return "english";
+}
+
+std::string MessagesLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return v;
+    }
+    return {};
 }
 
 int32_t LanguageOffset(const std::string& language) {

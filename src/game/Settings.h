@@ -27,7 +27,9 @@ struct TSettings {
     std::string SoundDevice;
     int32_t KeybLeft = 0, KeybRight = 1, KeybTurbo = 4, KeybJump = 2; // key-list indices
     int32_t JoyLeft = 0, JoyRight = 1, JoyTurbo = 4, JoyJump = 6, JoyMenu = 7;
-    std::string Languages = "e"; // "lv": the letters of the languages offered
+    std::string Languages = "ecpr"; // "lv": the letters of the languages offered
+    // The file named a language: without one the first start takes the locale's.
+    bool LanguageStored = false;
     // The file as it was read: what the game does not know of it is written back.
     std::string Original;
 };
@@ -65,6 +67,11 @@ std::vector<std::string> LanguageList(const std::string& letters);
 int32_t LanguageIndex(const std::vector<std::string>& list, const std::string& language);
 // The name a list entry is stored as.
 std::string StoredLanguage(const std::string& entry);
+// The language a locale name asks for ("cs_CZ.UTF-8" cesky, "sk…"
+// slovensky, "pl…" polski, "ru…" russian); english for any other.
+std::string LanguageForLocale(const std::string& locale);
+// The locale messages are shown in: $LC_ALL, else $LC_MESSAGES, else $LANG.
+std::string MessagesLocale();
 // The start window's picture block for a language: 0 english, 8 česky,
 // 16 slovensky, 24 русский, 32 polski.
 int32_t LanguageOffset(const std::string& language);

@@ -4,16 +4,31 @@
 #include "app/Log.h"
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
+#include "app/Paths.h"
 #include "app/SiteTrace.h"
+#include "app/Version.h"
+#include "assets/MassFile.h"
+#include "assets/Picture.h"
 #include "render/RenderContext.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 TSdlVideo::TSdlVideo(const char* driver) {
     RecordSite(14301);
     if (driver && *driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     // Keep the desktop compositor running; a windowed game must not switch it off.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The desktop matches the window to its launcher and icon by these.
+    // SDL reads some of them from the environment, so they go there too (a
+    // value the user set stays).
+    for (const auto& [name, value] :
+         {std::pair{"SDL_VIDEO_X11_WMCLASS", WindowClassName},
+          std::pair{"SDL_VIDEO_WAYLAND_WMCLASS", DesktopAppId}, std::pair{"SDL_APP_NAME", ProductName}}) {
+        ::setenv(name, value, 0);
+        SDL_SetHint(name, std::getenv(name));
+    }
     Ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!Ok) Why = SDL_GetError();
 }
@@ -80,6 +95,7 @@ bool TGameWindow::Create(const TWindowOptions& options, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(Window.get(), MinWindowWidth, MinWindowHeight);
+    SetIcon();
     Context.reset(SDL_GL_CreateContext(Window.get()));
     if (!Context) {
         error = std::string("cannot create an OpenGL context: ") + SDL_GetError();
@@ -99,6 +115,19 @@ bool TGameWindow::Create(const TWindowOptions& options, std::string& error) {
         return false;
     }
     return true;
+}
+
+void TGameWindow::SetIcon() {
+    std::vector<uint8_t> bytes;
+    TPicture icon;
+    if (!MassFile.ReadFile(AppDir + WindowIconEntry, bytes) || !DecodePng(bytes, icon) ||
+        icon.BytesPerPixel != 4)
+        return; // the window keeps the desktop's default icon
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.Pixels.data(), icon.Width, icon.Height, 32,
+                                                              icon.Width * 4, SDL_PIXELFORMAT_BGRA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(Window.get(), surface);
+    SDL_FreeSurface(surface);
 }
 
 void TGameWindow::Destroy() {

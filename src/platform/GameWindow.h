@@ -23,6 +23,14 @@ struct TDisplayInfo {
 // Every monitor with its modes. Empty before video is up.
 std::vector<TDisplayInfo> ListDisplays();
 
+// The names the desktop knows the game by: the X11 window class (the
+// launcher's StartupWMClass) and the Wayland application id (the launcher's
+// file name without ".desktop").
+constexpr const char* WindowClassName = "rollix";
+constexpr const char* DesktopAppId = "io.github.rollix.Rollix";
+// The window icon inside the archives.
+constexpr const char* WindowIconEntry = "Icons\\rollix.png";
+
 // SDL's video and events for as long as it lives.
 class TSdlVideo {
   public:
@@ -83,6 +91,8 @@ class TGameWindow {
     void* GlContext() const { return Context.get(); }
 
   private:
+    // The game's icon from the archives on the window's title and task bar.
+    void SetIcon();
     struct TWindowCloser {
         void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
     };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -37,7 +38,7 @@ const char* const DefaultsText = "[Rollix Settings]\n"
                                  "Joy_Turbo=4\n"
                                  "Joy_Jump=6\n"
                                  "Joy_Menu=7\n"
-                                 "lv=e\n";
+                                 "lv=ecpr\n";
 
 // Every key away from its default.
 const char* const FullText = "[Rollix Settings]\n"
@@ -166,7 +167,31 @@ TEST(SettingsFile, DamagedTextGivesDefaultsWithoutFailing) {
     }
 }
 
+// Sets one variable of the environment for a test's length.
+class TEnvGuard {
+  public:
+    TEnvGuard(const char* name, const char* value) : Name(name) {
+        if (const char* old = std::getenv(name)) Old = old, HadOld = true;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~TEnvGuard() {
+        if (HadOld)
+            ::setenv(Name, Old.c_str(), 1);
+        else
+            ::unsetenv(Name);
+    }
+
+  private:
+    const char* Name;
+    std::string Old;
+    bool HadOld = false;
+};
+
 TEST(SettingsFile, SavedAtomicallyAndReadAtTheNextStart) {
+    const TEnvGuard locale("LC_ALL", "C");
     const std::string dir = ::testing::TempDir() + "rollix-settings-" + std::to_string(::getpid()) + "/";
     std::filesystem::remove_all(dir);
     SettingsPath = dir + "RollixSettings.ini";
@@ -189,6 +214,62 @@ TEST(SettingsFile, SavedAtomicallyAndReadAtTheNextStart) {
     FileWriteCall = ::write;
     LoadSettingsFile(Desktop);
     EXPECT_EQ(Settings.KeybJump, 36);
+    std::filesystem::remove_all(dir);
+    SettingsPath.clear();
+    Settings = TSettings{};
+}
+
+TEST(SettingsFile, AFirstStartTakesTheLanguageOfTheLocale) {
+    const struct {
+        const char* Locale;
+        const char* Language;
+    } cases[] = {
+        {"cs_CZ.UTF-8", "cesky"}, {"sk_SK.UTF-8", "slovensky"},
+        {"pl_PL", "polski"},      {"ru_RU.UTF-8", "russian"},
+        {"ru", "russian"},        {"de_DE.UTF-8", "english"},
+        {"C", "english"},         {"", "english"},
+        {"POSIX", "english"},     {"CS_cz", "cesky"},
+        {"sr@latin", "english"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LanguageForLocale(c.Locale), c.Language) << c.Locale;
+
+    // LC_ALL wins over LC_MESSAGES, which wins over LANG; an empty one does not count.
+    {
+        const TEnvGuard all("LC_ALL", ""), messages("LC_MESSAGES", "pl_PL.UTF-8"),
+            lang("LANG", "ru_RU.UTF-8");
+        EXPECT_EQ(MessagesLocale(), "pl_PL.UTF-8");
+    }
+    const TEnvGuard all("LC_ALL", "cs_CZ.UTF-8");
+    EXPECT_EQ(MessagesLocale(), "cs_CZ.UTF-8");
+    const std::string dir =
+        ::testing::TempDir() + "rollix-settings-locale-" + std::to_string(::getpid()) + "/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    SettingsPath = dir + "RollixSettings.ini";
+    // No file, and a file without the key: the locale's language. A stored one stays.
+    const struct {
+        const char* Text; // nullptr: no file
+        const char* Language;
+    } files[] = {
+        {nullptr, "cesky"},
+        {"[Rollix Settings]\nMaster_Volume=40\n", "cesky"},
+        {"[Rollix Settings]\nLanguage=english\n", "english"},
+        {"[Rollix Settings]\nLanguage=polski\n", "polski"},
+    };
+    for (const auto& f : files) {
+        std::filesystem::remove(SettingsPath);
+        if (f.Text) std::ofstream(SettingsPath) << f.Text;
+        LoadSettingsFile(Desktop);
+        EXPECT_EQ(Settings.Language, f.Language) << (f.Text ? f.Text : "(no file)");
+    }
+    // Once saved, the choice is the file's and the locale no longer counts.
+    std::filesystem::remove(SettingsPath);
+    LoadSettingsFile(Desktop);
+    ASSERT_TRUE(SaveSettingsFile());
+    const TEnvGuard russian("LC_ALL", "ru_RU.UTF-8");
+    LoadSettingsFile(Desktop);
+    EXPECT_EQ(Settings.Language, "cesky");
     std::filesystem::remove_all(dir);
     SettingsPath.clear();
     Settings = TSettings{};

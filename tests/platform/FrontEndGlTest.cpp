@@ -30,6 +30,7 @@
 
 #include <SDL2/SDL_opengl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -193,6 +194,38 @@ TEST_F(FrontEndGlTest, StartAndOptionsWindowsAndAKeyRebindingThatPlays) {
     const float withArrow = rolled(Vk::Right);
     EXPECT_GT(withD, still + 100.0f) << still;
     EXPECT_EQ(withArrow, still);
+}
+
+// The start window in Czech and in Russian: its buttons carry their words,
+// drawn with the letters of each (saved as "front-start-<language>.png").
+TEST_F(FrontEndGlTest, TheStartWindowSpeaksCzechAndRussian) {
+    DrawAndSave("front-start.png");
+    std::vector<uint8_t> english(size_t(Width) * size_t(Height) * 4);
+    glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, english.data());
+    const struct {
+        const char* Stored;
+        const char* Entry;
+        const char16_t* Play;
+    } languages[] = {{"cesky", "česky", u"HRÁT"}, {"russian", "русский", u"ИГРАТЬ"}};
+    for (const auto& l : languages) {
+        // Chosen in the options' list, as a player does.
+        const auto entry = std::find(Front.Languages.begin(), Front.Languages.end(), l.Entry);
+        ASSERT_NE(entry, Front.Languages.end()) << l.Entry;
+        Front.SelectLanguage(int32_t(entry - Front.Languages.begin()));
+        EXPECT_EQ(Settings.Language, l.Stored);
+        EXPECT_EQ(Utf16ToUtf8(Text(FrontText::Play)), Utf16ToUtf8(l.Play));
+        DrawAndSave(std::string("front-start-") + l.Stored + ".png");
+        std::vector<uint8_t> frame(english.size());
+        glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        // The buttons' words differ; the meadow behind them does not.
+        size_t changed = 0;
+        for (size_t i = 0; i < frame.size(); i += 4)
+            changed += std::abs(int(frame[i]) - int(english[i])) +
+                           std::abs(int(frame[i + 1]) - int(english[i + 1])) >
+                       80;
+        EXPECT_GT(changed, 2000u) << l.Stored;
+        EXPECT_LT(changed, frame.size() / 4 / 4) << l.Stored;
+    }
 }
 
 } // namespace

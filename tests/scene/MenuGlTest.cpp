@@ -187,4 +187,37 @@ TEST_F(MenuGlTest, EveryPageOfTheMenuLevelsIsDrawnOverTheScene) {
     l.CloseMenuPage();
 }
 
+// The level selection in Czech and in Russian: the page is laid out with
+// their words (level names, captions, BACK) in the font's own letters, saved
+// as "menu-level-choice-<language>.png" beside the English one.
+TEST_F(MenuGlTest, TheLevelChoiceSpeaksCzechAndRussian) {
+    if (!MassFileExists(AppDir + "Levels\\_Menu_.map")) GTEST_SKIP() << "no level choice in the archive";
+    std::vector<uint8_t> english;
+    for (const char* language : {"english", "cesky", "russian"}) {
+        SetLanguage(language);
+        Load("_Menu_.map");
+        GameMan->AddPlayer(u"Ann");
+        CurrentLevel->OpenMenuPage(5);
+        const auto frame = Frame(std::string("level-choice-") + language);
+        CurrentLevel->CloseMenuPage();
+        ResetGame();
+        InstallGameHooks();
+        if (english.empty()) {
+            english = frame;
+            continue;
+        }
+        // The list's rows and captions are other words: the page's text differs widely.
+        EXPECT_GT(ChangedIn(frame, english, TBox2{22, 384 - 330, 500, 384 + 300}), 2000) << language;
+    }
+    // The glyphs drawn are the language's own: no letter fell back to the question mark.
+    for (const char* language : {"cesky", "russian"}) {
+        SetLanguage(language);
+        for (int32_t id : {6, 11, 12, 13, 17, 22, 44, 100, 117, 139})
+            for (char16_t c : Text(id))
+                EXPECT_TRUE(c == u'?' || c == u' ' || MubFont->GlyphOf(c) != QuestionMarkGlyph)
+                    << language << " " << id;
+    }
+    SetLanguage("english");
+}
+
 } // namespace
