@@ -26,6 +26,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # the install's launcher and metadata validators, and the Debian package's dependencies
   desktop-file-utils appstream dpkg-dev
+  # the window's class and icon as the desktop sees them
+  x11-utils
 )
 
 missing=()
