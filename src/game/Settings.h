@@ -28,6 +28,7 @@ struct TSettings {
     int32_t KeybLeft = 0, KeybRight = 1, KeybTurbo = 4, KeybJump = 2; // key-list indices
     int32_t JoyLeft = 0, JoyRight = 1, JoyTurbo = 4, JoyJump = 6, JoyMenu = 7;
     std::string Languages = "e"; // "lv": the letters of the languages offered
+    int32_t MusicVolume = 70;    // percent of the master volume the music plays at
     // The file as it was read: what the game does not know of it is written back.
     std::string Original;
 };
