@@ -3,16 +3,22 @@
 // 64 playing sounds. The output is OpenAL's null driver.
 #include "SoundGen.h"
 #include "app/GameHooks.h"
+#include "app/InputState.h"
 #include "app/Log.h"
+#include "app/MainLoop.h"
 #include "app/Paths.h"
 #include "app/Random.h"
 #include "assets/MassFile.h"
 #include "assets/TexLib.h"
 #include "audio/AlAudio.h"
+#include "audio/MusicMan.h"
 #include "audio/OggDecode.h"
+#include "audio/OggStream.h"
 #include "audio/SoundMan.h"
 #include "game/GameMan.h"
 #include "level/Mechanics.h"
+#include "render/NullRenderBackend.h"
+#include "render/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -133,5 +139,89 @@ void BM_Update64Sounds(benchmark::State& state) {
     state.counters["sounds"] = double(man.LoopSounds.size());
 }
 BENCHMARK(BM_Update64Sounds)->Unit(benchmark::kMicrosecond);
+
+// The music's decoder: a track from the archive streamed in the player's
+// 100 ms pieces. "audio s/s" is seconds of music decoded per second: its
+// inverse is the share of a core the music's decoding takes while it plays.
+void BM_MusicStreamDecode(benchmark::State& state) {
+    ZestarsSampleNames(); // the archive is open
+    std::vector<uint8_t> bytes;
+    const std::string path = AppDir + "Music\\" + MusicTrackFileName(0);
+    if (!MassFileExists(path) || !MassFile.ReadFile(path, bytes)) {
+        state.SkipWithError("no music in the archive (build the content)");
+        return;
+    }
+    TOggStream stream;
+    if (!stream.Open(bytes)) {
+        state.SkipWithError("the track does not open");
+        return;
+    }
+    const int32_t piece = stream.Rate * MusicBufferMs / 1000;
+    std::vector<int16_t> pcm(size_t(piece) * size_t(stream.Channels));
+    int64_t frames = 0;
+    for (auto _ : state) {
+        int32_t n = stream.Read(pcm.data(), piece);
+        if (n == 0) {
+            stream.Rewind();
+            n = stream.Read(pcm.data(), piece);
+        }
+        frames += n;
+        benchmark::DoNotOptimize(pcm.data());
+    }
+    state.counters["audio s/s"] =
+        benchmark::Counter(double(frames) / stream.Rate, benchmark::Counter::kIsRate);
+    // Time over audio seconds, in percent.
+    state.counters["core %"] = benchmark::Counter(double(frames) / stream.Rate / 100.0,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MusicStreamDecode)->Unit(benchmark::kMicrosecond);
+
+// A frame of Zestars as the main loop makes it (one tick, the music's turn,
+// the frame drawn by the null renderer) with the music streaming to
+// OpenAL's null driver (1), which plays in real time, against none (0).
+void BM_ZestarsFrameMusic(benchmark::State& state) {
+    if (ZestarsSampleNames().empty()) {
+        state.SkipWithError("Zestars cannot be loaded (build the content)");
+        return;
+    }
+    const bool music = state.range(0) != 0;
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    AudioDeviceOpener = [](const std::string&) -> std::unique_ptr<TAudioBackend> {
+        return OpenAudioDevice("");
+    };
+    StartGameAudio();
+    InitRenderContext(std::make_unique<TNullRenderBackend>());
+    ScreenWidth = 1024;
+    ScreenHeight = 768;
+    InstallGameHooks();
+    FillRandomTable();
+    Seed(100);
+    if (!GameHooks.LoadLevel("Zestars.map") || !LoopLevel) {
+        state.SkipWithError("Zestars does not load");
+        return;
+    }
+    SetKey(Vk::Right, true);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        RunOneTick(*LoopLevel);
+        Seed(100);
+        if (music) MusicMan.Tick();
+        DrawFrame(*LoopLevel);
+        if (++frames % 900 == 0) {
+            state.PauseTiming();
+            CurrentLevel->RestartLevel(false, false);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    if (music && MusicMan.Player)
+        state.counters["music s"] = double(MusicMan.Player->DecodedFrames()) / 32000.0; // the tracks' rate
+    SetKey(Vk::Right, false);
+    ResetGame();
+    FreeSoundMan();
+    FreeMusicMan();
+    ReleaseRenderContext();
+}
+BENCHMARK(BM_ZestarsFrameMusic)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
 } // namespace

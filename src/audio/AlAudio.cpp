@@ -147,6 +147,110 @@ void TAlAudioBackend::SetListener(float x, float y, float gain) {
     alListenerf(AL_GAIN, SafeGain(gain));
 }
 
+std::unique_ptr<TMusicOutput> TAlAudioBackend::CreateMusicOutput() {
+    if (!HasDevice()) return nullptr;
+    return std::make_unique<TAlMusicOutput>();
+}
+
+TAlMusicOutput::~TAlMusicOutput() {
+    RecordSite(81106);
+    while (!Voices.empty())
+        DeleteVoice(Voices.back());
+    if (!SpareBuffers.empty()) alDeleteBuffers(ALsizei(SpareBuffers.size()), SpareBuffers.data());
+    alGetError();
+}
+
+uint32_t TAlMusicOutput::CreateVoice() {
+    RecordSite(81107);
+    alGetError();
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR) return 0;
+    // Heard at the listener, whatever the listener's place in the world.
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSourcei(source, AL_LOOPING, AL_FALSE);
+    alSourcef(source, AL_GAIN, 0.0f);
+    alGetError();
+    Voices.push_back(source);
+    return source;
+}
+
+void TAlMusicOutput::DeleteVoice(uint32_t voice) {
+    RecordSite(81108);
+    auto it = std::find(Voices.begin(), Voices.end(), voice);
+    if (it == Voices.end()) return;
+    Voices.erase(it);
+    ALuint s = voice;
+    alSourceStop(s);
+    // A stopped source has played every buffer it holds.
+    TakePlayedBuffers(voice);
+    alSourcei(s, AL_BUFFER, 0);
+    alDeleteSources(1, &s);
+    alGetError();
+}
+
+bool TAlMusicOutput::QueueBuffer(uint32_t voice, int32_t channels, int32_t rate, const int16_t* pcm,
+                                 int32_t frames) {
+    if (channels < 1 || channels > 2 || rate < 1 || frames < 1 || !pcm) return false;
+    alGetError();
+    ALuint buffer = 0;
+    if (!SpareBuffers.empty()) {
+        buffer = SpareBuffers.back();
+        SpareBuffers.pop_back();
+    } else {
+        alGenBuffers(1, &buffer);
+        if (alGetError() != AL_NO_ERROR) return false;
+    }
+    alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, pcm,
+                 ALsizei(int64_t(channels) * frames * 2), rate);
+    if (alGetError() == AL_NO_ERROR) {
+        ALuint s = voice;
+        alSourceQueueBuffers(s, 1, &buffer);
+        if (alGetError() == AL_NO_ERROR) return true;
+    }
+    alDeleteBuffers(1, &buffer);
+    alGetError();
+    return false;
+}
+
+int32_t TAlMusicOutput::TakePlayedBuffers(uint32_t voice) {
+    ALint played = 0;
+    alGetSourcei(voice, AL_BUFFERS_PROCESSED, &played);
+    if (alGetError() != AL_NO_ERROR || played <= 0) return 0;
+    std::vector<ALuint> buffers(size_t(played), 0);
+    alSourceUnqueueBuffers(voice, played, buffers.data());
+    if (alGetError() != AL_NO_ERROR) return 0;
+    SpareBuffers.insert(SpareBuffers.end(), buffers.begin(), buffers.end());
+    return played;
+}
+
+int32_t TAlMusicOutput::QueuedBuffers(uint32_t voice) {
+    ALint queued = 0, played = 0;
+    alGetSourcei(voice, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(voice, AL_BUFFERS_PROCESSED, &played);
+    alGetError();
+    return std::max(0, queued - played);
+}
+
+void TAlMusicOutput::SetVoiceGain(uint32_t voice, float gain) {
+    alSourcef(voice, AL_GAIN, SafeGain(gain));
+}
+
+void TAlMusicOutput::PlayVoice(uint32_t voice) {
+    alSourcePlay(voice);
+}
+
+void TAlMusicOutput::PauseVoice(uint32_t voice) {
+    alSourcePause(voice);
+}
+
+bool TAlMusicOutput::VoicePlaying(uint32_t voice) {
+    ALint state = 0;
+    alGetSourcei(voice, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
 bool TAlAudioBackend::Render(std::vector<int16_t>& stereo, int32_t frames) {
     if (!Loopback || !Device || frames < 0) return false;
     auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(Device, "alcRenderSamplesSOFT"));

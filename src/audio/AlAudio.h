@@ -36,6 +36,7 @@ class TAlAudioBackend : public TAudioBackend {
     void StopSource(uint32_t source) override;
     bool SourcePlaying(uint32_t source) override;
     void SetListener(float x, float y, float gain) override;
+    std::unique_ptr<TMusicOutput> CreateMusicOutput() override;
 
     // A loopback device only: the next frames of stereo 16-bit output.
     bool Render(std::vector<int16_t>& stereo, int32_t frames);
@@ -43,6 +44,28 @@ class TAlAudioBackend : public TAudioBackend {
     ALCdevice_struct* Device = nullptr;
     ALCcontext_struct* Context = nullptr;
     bool Loopback = false;
+};
+
+// The music's streaming voices: OpenAL sources with queues of buffers,
+// played at the listener (not placed in the world). Buffers taken off a
+// queue are kept for the next ones.
+class TAlMusicOutput : public TMusicOutput {
+  public:
+    ~TAlMusicOutput() override;
+    uint32_t CreateVoice() override;
+    void DeleteVoice(uint32_t voice) override;
+    bool QueueBuffer(uint32_t voice, int32_t channels, int32_t rate, const int16_t* pcm,
+                     int32_t frames) override;
+    int32_t TakePlayedBuffers(uint32_t voice) override;
+    int32_t QueuedBuffers(uint32_t voice) override;
+    void SetVoiceGain(uint32_t voice, float gain) override;
+    void PlayVoice(uint32_t voice) override;
+    void PauseVoice(uint32_t voice) override;
+    bool VoicePlaying(uint32_t voice) override;
+
+  private:
+    std::vector<uint32_t> Voices;
+    std::vector<uint32_t> SpareBuffers;
 };
 
 // Opens the named output device, or the default one when the name is empty

@@ -4,7 +4,10 @@
 // nothing plays. Names 0 mean none.
 #pragma once
 
+#include "audio/MusicOutput.h"
+
 #include <cstdint>
+#include <memory>
 
 class TAudioBackend {
   public:
@@ -37,4 +40,7 @@ class TAudioBackend {
     // The listener at (x, y, 0), at rest, looking into the screen with Y up
     // the screen's negative Y, heard at the gain (1 = full).
     virtual void SetListener(float /*x*/, float /*y*/, float /*gain*/) {}
+
+    // Streaming voices for the music on the same device; none without one.
+    virtual std::unique_ptr<TMusicOutput> CreateMusicOutput() { return nullptr; }
 };

@@ -1,12 +1,15 @@
 #include "audio/MusicMan.h"
 
 #include "app/Log.h"
+#include "app/Paths.h"
 #include "app/SiteTrace.h"
 #include "assets/ByteStream.h"
+#include "assets/MassFile.h"
 #include "audio/AudioBackend.h"
 #include "audio/SoundMan.h"
 
 #include <algorithm>
+#include <chrono>
 
 TMusicMan MusicMan;
 std::function<std::unique_ptr<TAudioBackend>(const std::string& device)> AudioDeviceOpener;
@@ -15,6 +18,11 @@ std::unique_ptr<TAudioBackend> AudioOutput;
 namespace {
 
 constexpr int32_t TrackRecordSize = 6;
+
+uint32_t SteadyMs() {
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 } // namespace
 
@@ -71,7 +79,7 @@ void TMusicMan::ApplyLevel(const TLevelMusic& level) {
 }
 
 void TMusicMan::Create() {
-    RecordSite(83005);
+    RecordSite(83009);
     if (SoundMan) SoundMan->MasterVolume = 100.0f;
     Tracks = {};
     CurrentMusic = 0;
@@ -80,14 +88,41 @@ void TMusicMan::Create() {
 
 void TMusicMan::StartAudio() {
     RecordSite(83006);
+    Player.reset();
     AudioOutput.reset();
     if (AudioDeviceOpener) GuardErrors([&] { AudioOutput = AudioDeviceOpener(DeviceName); });
     MusicVolume = 1.0f;
+    MusicFolder = AppDir + "Music\\";
+    const std::string folder = MusicFolder;
+    Player = std::make_unique<TMusicPlayer>(AudioOutput ? AudioOutput->CreateMusicOutput() : nullptr,
+                                            [folder](int32_t track, std::vector<uint8_t>& bytes) {
+                                                const std::string path = folder + MusicTrackFileName(track);
+                                                return MassFileExists(path) && MassFile.ReadFile(path, bytes);
+                                            });
+    Ticked = false;
 }
 
 void TMusicMan::StopAudio() {
     RecordSite(83007);
+    // The voices go before the device they play on.
+    Player.reset();
     AudioOutput.reset();
+}
+
+void TMusicMan::Tick(bool paused) {
+    RecordSite(83010);
+    if (!Player) return;
+    const uint32_t now = Clock ? Clock() : SteadyMs();
+    const int32_t elapsed = Ticked ? int32_t(std::min<uint32_t>(now - LastTickMs, 1000)) : 0;
+    LastTickMs = now;
+    Ticked = true;
+    std::array<bool, MusicTrackCount> flags = {};
+    for (size_t i = 0; i < Tracks.size(); ++i)
+        flags[i] = Tracks[i].Selected;
+    GuardErrors([&] {
+        Player->Select(flags, CurrentMusic);
+        Player->Update(elapsed, paused, MusicVolume * float(std::clamp(VolumeSetting, 0, 100)) / 100.0f);
+    });
 }
 
 void StartGameAudio() {

@@ -1,7 +1,10 @@
 // Which of the game's music tracks a level uses: the track table the level
 // file stores for the music manager and the level's own music values, with
-// their writers; and the start of the audio output. No music is played.
+// their writers; the start of the audio output; and the music player that
+// plays the current level's tracks from the archive's "Music\" folder.
 #pragma once
+
+#include "audio/MusicPlayer.h"
 
 #include <array>
 #include <cstdint>
@@ -13,8 +16,6 @@ class TAudioBackend;
 
 class TByteReader;
 class TByteWriter;
-
-constexpr int32_t MusicTrackCount = 12;
 
 // The level music section, kept by the level and handed to the music
 // manager whenever the level becomes current.
@@ -59,8 +60,24 @@ class TMusicMan {
     void StartAudio();
     // Closes the output.
     void StopAudio();
-    // Once per timer event: nothing (no music plays).
-    void Tick() {}
+    // The "Music_Volume" setting, 0 … 100: the music's share of the
+    // master volume.
+    int32_t VolumeSetting = DefaultMusicVolume;
+    // Made by StartAudio over the output's streaming voices (silent without
+    // a device), freed by StopAudio.
+    std::unique_ptr<TMusicPlayer> Player;
+    // Between frames, once per timer event, and while the game is paused or
+    // in the background: hands the current track flags to the player and
+    // lets it stream, fade and pause.
+    void Tick(bool paused = false);
+
+    static constexpr int32_t DefaultMusicVolume = 70;
+    // The ms clock Tick measures with (a steady clock when empty).
+    std::function<uint32_t()> Clock;
+
+  private:
+    uint32_t LastTickMs = 0;
+    bool Ticked = false;
 };
 
 // What opens an output device by name (the OpenAL output, set by the program).

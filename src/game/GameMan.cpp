@@ -304,6 +304,7 @@ void InstallGameHooks() {
     // The settings page of the menus keeps its volume in the settings file.
     SaveSettingsHook = [] {
         Settings.MasterVolume = MasterVolumeSetting;
+        Settings.MusicVolume = MusicMan.VolumeSetting;
         SaveSettingsFile();
     };
 }

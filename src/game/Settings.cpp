@@ -134,6 +134,7 @@ TSettings ParseSettings(const std::string& text, const TDisplayModeInfo& desktop
     s.JoyJump = ReadInt(ini, "Joy_Jump", d.JoyJump, 0, MaxJoyIndex);
     s.JoyMenu = ReadInt(ini, "Joy_Menu", d.JoyMenu, 0, MaxJoyIndex);
     s.Languages = ReadString(ini, "lv", d.Languages);
+    s.MusicVolume = ReadInt(ini, "Music_Volume", d.MusicVolume, 0, MaxVolume);
     return s;
 }
 
@@ -166,6 +167,7 @@ std::string SettingsText(const TSettings& s) {
     num("Joy_Jump", s.JoyJump);
     num("Joy_Menu", s.JoyMenu);
     put("lv", s.Languages);
+    num("Music_Volume", s.MusicVolume);
 
     // What else the file held stays, in its own order.
     CSimpleIniA old;
@@ -221,6 +223,7 @@ void ApplySettings() {
     MasterVolumeSetting = Settings.MasterVolume;
     TextureCompression = Settings.TextureCompression;
     MusicMan.DeviceName = Settings.SoundDevice;
+    MusicMan.VolumeSetting = Settings.MusicVolume;
 }
 
 std::vector<std::string> LanguageList(const std::string& letters) {

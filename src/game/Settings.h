@@ -30,6 +30,7 @@ struct TSettings {
     std::string Languages = "ecpr"; // "lv": the letters of the languages offered
     // The file named a language: without one the first start takes the locale's.
     bool LanguageStored = false;
+    int32_t MusicVolume = 70;    // percent of the master volume the music plays at
     // The file as it was read: what the game does not know of it is written back.
     std::string Original;
 };

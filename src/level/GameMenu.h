@@ -103,7 +103,7 @@ constexpr int32_t LastTime = 17, LastScore = 18, ScoreJewels = 19, PlusSecrets =
 constexpr int32_t BestTime = 22, BestScore = 23, BestScoreTable = 24, BestTimeTable = 25, Continue = 26;
 constexpr int32_t Help = 29, Boosts = 33, Hint = 34, Settings = 36, Volume = 37, VolumeUp = 38,
                   VolumeDown = 39;
-constexpr int32_t WebPages = 40, TotalScore = 44, LevelTitles = 100;
+constexpr int32_t WebPages = 40, TotalScore = 44, Music = 45, MusicUp = 46, MusicDown = 47, LevelTitles = 100;
 constexpr int32_t ChoosePlayer = 201, TimesUp = 203, YourScore = 204, NewRecord = 205, PressEscape = 206;
 constexpr int32_t Record = 207, SendRecords = 208, ViewRecords = 215;
 constexpr int32_t FreeRound = 230, Round2 = 231, Round5 = 232, Round10 = 233;

@@ -5,6 +5,7 @@
 #include "app/InputState.h"
 #include "app/SiteTrace.h"
 #include "assets/Texts.h"
+#include "audio/MusicMan.h"
 #include "audio/SoundMan.h"
 #include "level/GameMenu.h"
 #include "level/Level.h"
@@ -29,6 +30,10 @@ std::u16string WithoutScheme(const std::string& url) {
 
 void ApplyMasterVolume() {
     if (SoundMan) SoundMan->MasterVolume = float(MasterVolumeSetting);
+}
+
+int32_t& MusicVolume() {
+    return MusicMan.VolumeSetting;
 }
 } // namespace
 
@@ -126,10 +131,13 @@ void TLevel::StepMenuLevel() {
     case 2:
         if (MenuKeys.KeyBack) {
             back();
-        } else if (MenuSelect(SettingsRow, 4, {1})) {
+        } else if (MenuSelect(SettingsRow, 7, {1, 4})) {
             if (SettingsRow == 0) CloseMenuPage();
             if (SettingsRow == 2) MasterVolumeSetting = std::min(MasterVolumeSetting + 1, 100);
             if (SettingsRow == 3) MasterVolumeSetting = std::max(MasterVolumeSetting - 1, 0);
+            // The music's own share, heard at once by the player between frames.
+            if (SettingsRow == 5) MusicVolume() = std::clamp(MusicVolume() + 5, 0, 100);
+            if (SettingsRow == 6) MusicVolume() = std::clamp(MusicVolume() - 5, 0, 100);
             ApplyMasterVolume();
         }
         break;
@@ -240,8 +248,11 @@ void TLevel::DrawMenuPages(int32_t opacity) {
             c(200, 200, 130));
         row(Text(MenuText::VolumeUp), plain);
         row(Text(MenuText::VolumeDown), plain);
+        row(Text(MenuText::Music) + u" " + Utf8ToUtf16(std::to_string(MusicVolume())), c(200, 200, 130));
+        row(Text(MenuText::MusicUp), plain);
+        row(Text(MenuText::MusicDown), plain);
         list.Y = oy + 65.0f;
-        list.VisibleRows = 4;
+        list.VisibleRows = 7;
         list.Index = SettingsRow;
         break;
     case 3:

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/SiteTrace.h"
 #include "assets/Texts.h"
+#include "audio/MusicMan.h"
 #include "game/Settings.h"
 #include "level/MenuGame.h"
 #include "platform/FrontEndWindow.h"
@@ -261,6 +262,8 @@ int RunWindowedGame(const TGameStartOptions& options) {
         if (run.Over()) QuitRequested = true;
     };
     LoopHooks.CloseWindow = [] { QuitRequested = true; };
+    // The music streams between the ticks and the frame of a timer event.
+    LoopHooks.MusicFrame = [] { MusicMan.Tick(false); };
     LoopHooks.IdleHook = [&window](int32_t lag) {
         int mx = 0, my = 0, px = 0, py = 0;
         SDL_GetMouseState(&mx, &my);
@@ -439,6 +442,8 @@ int RunWindowedGame(const TGameStartOptions& options) {
             Timer1Timer(int32_t(now - lastEvent));
             lastEvent = now;
         }
+        // Paused or in the background, the game's music pauses with it.
+        if (Paused || !WindowActive) MusicMan.Tick(true);
         if (!LoopLevel && !StartPhase && now - lastEmptyFrame >= 100) {
             DrawEmptyFrame(window);
             lastEmptyFrame = now;

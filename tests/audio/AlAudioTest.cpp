@@ -66,3 +66,55 @@ TEST(AlAudio, LoopbackPlaysMonoAndStereoBuffersAndIsSilentWhenStopped) {
 }
 
 } // namespace
+
+namespace {
+
+// The music's streaming voices on the loopback device: queued buffers play
+// one after another and come back once played, a paused voice is silent and
+// keeps its queue, and the gain reaches the mix.
+TEST(AlAudio, MusicVoicesStreamQueuedBuffersPauseAndFreeThem) {
+    auto out = OpenLoopbackDevice(8000);
+    ASSERT_NE(out, nullptr);
+    std::unique_ptr<TMusicOutput> music = out->CreateMusicOutput();
+    ASSERT_NE(music, nullptr);
+    const uint32_t voice = music->CreateVoice();
+    ASSERT_NE(voice, 0u);
+    std::vector<int16_t> tone(800 * 2);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(10000 * std::sin(double(i / 2) * 0.2));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(music->QueueBuffer(voice, 2, 8000, tone.data(), 800));
+    EXPECT_FALSE(music->QueueBuffer(voice, 3, 8000, tone.data(), 800));
+    EXPECT_EQ(music->QueuedBuffers(voice), 3);
+    music->SetVoiceGain(voice, 1.0f);
+    out->SetListener(0, 0, 1.0f);
+    music->PlayVoice(voice);
+    EXPECT_TRUE(music->VoicePlaying(voice));
+    EXPECT_GT(Loudest(*out, 1000), 2000);
+    EXPECT_EQ(music->TakePlayedBuffers(voice), 1);
+    EXPECT_EQ(music->QueuedBuffers(voice), 2);
+    music->PauseVoice(voice);
+    Loudest(*out, 100);
+    EXPECT_LT(Loudest(*out, 400), 50) << "paused";
+    EXPECT_FALSE(music->VoicePlaying(voice));
+    EXPECT_EQ(music->QueuedBuffers(voice), 2);
+    music->PlayVoice(voice);
+    music->SetVoiceGain(voice, 0.1f);
+    Loudest(*out, 100);
+    const int32_t soft = Loudest(*out, 300);
+    EXPECT_GT(soft, 300);
+    EXPECT_LT(soft, 2000) << "a tenth of the gain";
+    // Played dry: the voice stops and gives every buffer back; a buffer
+    // queued then plays again.
+    Loudest(*out, 2000);
+    EXPECT_FALSE(music->VoicePlaying(voice));
+    EXPECT_EQ(music->TakePlayedBuffers(voice), 2);
+    EXPECT_EQ(music->QueuedBuffers(voice), 0);
+    ASSERT_TRUE(music->QueueBuffer(voice, 2, 8000, tone.data(), 800));
+    music->PlayVoice(voice);
+    EXPECT_GT(Loudest(*out, 300), 300);
+    music->DeleteVoice(voice);
+    music.reset();
+}
+
+} // namespace

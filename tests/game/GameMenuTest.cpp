@@ -8,8 +8,10 @@
 #include "app/HeadlessRunner.h"
 #include "app/InputScript.h"
 #include "assets/Texts.h"
+#include "audio/MusicMan.h"
 #include "game/GameMan.h"
 #include "game/MubDat.h"
+#include "game/Settings.h"
 #include "game/WebRecords.h"
 #include "level/GameMenu.h"
 #include "level/MenuGame.h"
@@ -521,6 +523,28 @@ TEST_F(GameMenuTest, PageTwoKeepsTheVolumeWithinItsRange) {
     EXPECT_EQ(L().MenuPage, 0);
     EXPECT_TRUE(saved);
     SaveSettingsHook = nullptr;
+}
+
+TEST_F(GameMenuTest, PageTwoSetsTheMusicVolumeWhichTheSettingsKeep) {
+    Start({u"Ann"}, "_MainMenu_.map");
+    SaveSettingsHook = [] { Settings.MusicVolume = MusicMan.VolumeSetting; };
+    MusicMan.VolumeSetting = 70;
+    L().OpenMenuPage(2);
+    // Down from BACK: the two volume lines are skipped.
+    Run(9, Taps({"Down", "Down", "Down", "Enter"}));
+    EXPECT_EQ(L().SettingsRow, 5);
+    EXPECT_EQ(MusicMan.VolumeSetting, 75);
+    MusicMan.VolumeSetting = 98;
+    Run(3, Taps({"Enter"}));
+    EXPECT_EQ(MusicMan.VolumeSetting, 100);
+    MusicMan.VolumeSetting = 3;
+    Run(5, Taps({"Down", "Enter"}));
+    EXPECT_EQ(L().SettingsRow, 6);
+    EXPECT_EQ(MusicMan.VolumeSetting, 0);
+    Run(3, Taps({"Escape"}));
+    EXPECT_EQ(Settings.MusicVolume, 0);
+    SaveSettingsHook = nullptr;
+    MusicMan.VolumeSetting = TMusicMan::DefaultMusicVolume;
 }
 
 TEST_F(GameMenuTest, PageThreeOpensOnNoWhichRestartsAndYesQuits) {

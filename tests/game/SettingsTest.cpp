@@ -38,7 +38,8 @@ const char* const DefaultsText = "[Rollix Settings]\n"
                                  "Joy_Turbo=4\n"
                                  "Joy_Jump=6\n"
                                  "Joy_Menu=7\n"
-                                 "lv=ecpr\n";
+                                 "lv=ecpr\n"
+                                 "Music_Volume=70\n";
 
 // Every key away from its default.
 const char* const FullText = "[Rollix Settings]\n"
@@ -61,7 +62,8 @@ const char* const FullText = "[Rollix Settings]\n"
                              "Joy_Turbo=35\n"
                              "Joy_Jump=4\n"
                              "Joy_Menu=11\n"
-                             "lv=ecr\n";
+                             "lv=ecr\n"
+                             "Music_Volume=45\n";
 
 TEST(SettingsFile, DefaultsAreWrittenInTheirOrder) {
     EXPECT_EQ(SettingsText(DefaultSettings(Desktop)), DefaultsText);
@@ -91,6 +93,7 @@ TEST(SettingsFile, EveryKeyReadsBackAndWritesTheSameText) {
     EXPECT_EQ(s.JoyJump, 4);
     EXPECT_EQ(s.JoyMenu, 11);
     EXPECT_EQ(s.Languages, "ecr");
+    EXPECT_EQ(s.MusicVolume, 45);
     EXPECT_EQ(SettingsText(s), FullText);
 }
 
@@ -109,6 +112,8 @@ TEST(SettingsFile, AValueOutOfItsRangeTakesItsDefaultAndTheRestIsKept) {
         {"Master_Volume=101", &TSettings::MasterVolume, 100},
         {"Master_Volume=-1", &TSettings::MasterVolume, 100},
         {"Master_Volume=0", &TSettings::MasterVolume, 0},
+        {"Music_Volume=101", &TSettings::MusicVolume, 70},
+        {"Music_Volume=0", &TSettings::MusicVolume, 0},
         {"Master_Volume=loud", &TSettings::MasterVolume, 100},
         {"Master_Volume=99999999999999999999", &TSettings::MasterVolume, 100},
         {"Resolution X=-640", &TSettings::ResolutionX, 1280},

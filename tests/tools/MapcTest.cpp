@@ -4,7 +4,9 @@
 #include "LevelSource.h"
 #include "LevelWorld.h"
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 
 using namespace level_world;
 
@@ -144,6 +146,13 @@ const TBadSource BadSources[] = {
      "small.json: layers: hidden: the playing layer cannot start hidden"},
     {"\"gravity\": 0.8", "\"noPlayerControl\": \"yes\"",
      "small.json: level: noPlayerControl: expected true or false"},
+    {"\"gravity\": 0.8", "\"gravity\": 0.8, \"music\": [13]",
+     "small.json: music: music: a track number from 1 to 12"},
+    {"\"gravity\": 0.8", "\"gravity\": 0.8, \"music\": [0]",
+     "small.json: music: music: a track number from 1 to 12"},
+    {"\"gravity\": 0.8", "\"gravity\": 0.8, \"music\": []",
+     "small.json: music: music: name at least one track"},
+    {"\"gravity\": 0.8", "\"gravity\": 0.8, \"music\": 3", "small.json: music: music: expected a list"},
 };
 
 TEST_F(LevelCompiler, BadSourcesNameTheFileObjectAndField) {
@@ -247,6 +256,27 @@ TEST_F(LevelCompiler, BoostsKeepTheirParametersAndKeys) {
     EXPECT_EQ(b[5]->IsKeyItem, 0);
     EXPECT_EQ(b[5]->RequiredKey, 22);
     EXPECT_EQ(b[5]->MinPoints, 40);
+}
+
+// The tracks a level names are its music flags, the first one where the
+// player starts; a level that names none has no music section.
+TEST_F(LevelCompiler, MusicNamesTheLevelsTracks) {
+    for (const auto& [field, flags, first] :
+         {std::tuple{std::string(", \"music\": [7, 2, 12]"), std::vector<int32_t>{1, 6, 11}, 6},
+          std::tuple{std::string(""), std::vector<int32_t>{}, 0}}) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(CompileLevelBytes(Replace(SmallSource, "\"gravity\": 0.8", "\"gravity\": 0.8" + field),
+                                      "small.json", bytes, error))
+            << error;
+        auto level = std::make_unique<TLevel>();
+        ASSERT_TRUE(level->LoadFromBytes(bytes));
+        EXPECT_EQ(level->FileExtras.HasLevelMusic, !flags.empty());
+        EXPECT_EQ(level->Music.CurrentMusic, first);
+        for (int32_t t = 0; t < MusicTrackCount; ++t)
+            EXPECT_EQ(level->Music.TrackFlags[size_t(t)], std::count(flags.begin(), flags.end(), t) == 1)
+                << t;
+    }
 }
 
 // A wide cloud strip is drawn over wide cells: the scale across and down

@@ -627,10 +627,29 @@ void ReadSounds(const json& src, const std::string& file, TLevel& level) {
     }
 }
 
+// "music": the numbers (1 … 12) of the tracks the level plays in turn, the
+// first one first; the music player streams them from "Music\Track NN.ogg".
+void ReadMusic(const json& src, const std::string& file, TLevel& level) {
+    if (!src.contains("music")) return;
+    const TPlace at(file, "music");
+    const json& list = at.List(src, "music");
+    if (list.empty()) at.Fail("music", "name at least one track, or leave the field out");
+    level.Music = TLevelMusic{};
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].is_number_integer() || list[i].get<int64_t>() < 1 ||
+            list[i].get<int64_t>() > MusicTrackCount)
+            at.Fail("music", "a track number from 1 to " + std::to_string(MusicTrackCount));
+        const int32_t track = int32_t(list[i].get<int64_t>()) - 1;
+        level.Music.TrackFlags[size_t(track)] = true;
+        if (i == 0) level.Music.CurrentMusic = uint8_t(track);
+    }
+    level.FileExtras.HasLevelMusic = true;
+}
+
 const char* const KnownFields[] = {"title",           "targetScore", "bonusSeconds", "gravity", "noTurbo",
                                    "noPlayerControl", "camera",      "sky",          "fog",     "layers",
                                    "terrain",         "decorations", "waters",       "winds",   "lights",
-                                   "characters",      "boosts",      "sounds"};
+                                   "characters",      "boosts",      "sounds",       "music"};
 
 } // namespace
 
@@ -660,6 +679,7 @@ TCompileResult CompileLevelSource(const std::string& text, const std::string& so
         ReadCharacters(src, sourceName, *level);
         ReadBoosts(src, sourceName, *level);
         ReadSounds(src, sourceName, *level);
+        ReadMusic(src, sourceName, *level);
         result.Level = std::move(level);
     } catch (const TSourceError& e) {
         result.Error = e.what();
