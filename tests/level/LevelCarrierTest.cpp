@@ -99,10 +99,13 @@ class LevelCarriers : public TLevelTest {
 TEST_F(LevelCarriers, AFollowingEmitterGoesWithThePlayerAndEmitsWhereThePlayerIs) {
     Load({{BoostType::Diver, StartBox, [](TBoost& b) { b.Duration = 1000; }}, {BoostType::Diamond, FarBox}},
          {// Follows, on the diver's object: the one that goes along.
+          // A copy emits while its character carries the effect only when
+          // its carried switch says so.
           {0, 1,
            [](TParticleSystem& s, TDrops_Emiter& e) {
                StillParticles(s, e);
                e.Interval = 40;
+               e.CarriedOn = 1;
            }},
           // On the same object but staying, and following on another object.
           {0, 0},
