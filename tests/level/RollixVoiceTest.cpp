@@ -8,6 +8,7 @@
 #include "gameplay/FrmAnim.h"
 #include "level/LevelGroups.h"
 #include "level/RollixLooks.h"
+#include "physics/PhysicsSettings.h"
 
 #include <algorithm>
 #include <string>
