@@ -260,6 +260,7 @@ void TLevelBoosts::TickEffects(TRollix& c) {
             e.TimeLeft = TreasureTime;
         } else {
             e.TimeLeft = std::max(e.TimeLeft - 1, 0);
+            if (e.TimeLeft == 0 && e.Source) World->EffectRanOut(*e.Source);
         }
     }
     if (const TBoost* magnet = FindByType(list, BoostType::Magnetizer)) {

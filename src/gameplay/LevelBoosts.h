@@ -108,6 +108,10 @@ class TBoostWorld {
     virtual void AttachFollowers(const TBoost& /*source*/, const TRollix& /*c*/, const TBoost& /*effect*/) {}
     // The carried effect ends: the copies it took along go.
     virtual void DetachFollowers(const TBoost& /*effect*/) {}
+    // A carried effect taken from the level boost source ran out.
+    virtual void EffectRanOut(const TBoost& /*source*/) {}
+    // A star lit up (at the sky light, or beside a lit star of its group).
+    virtual void StarLitUp(const TBoost& /*star*/) {}
 };
 
 // The effects one character carries.

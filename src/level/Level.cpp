@@ -72,6 +72,8 @@ TLevel::TLevel() {
         const TRollix* p = Player();
         return p && BoostHooks.CarriesEffectOf(*p, b);
     };
+    // An object that goes lets its wind go.
+    ObjectWorld.ReleaseWind = [](TWind& w) { w.LinkedShape = nullptr; };
 
     // View: the whole screen, camera at its centre.
     ViewWidth = std::max(ScreenWidth, 1);
@@ -445,12 +447,9 @@ void TLevel::ResetMembers() {
     for (auto& w : Waters)
         w->Reset();
     draw(); // winds
-    for (auto& w : Winds) {
-        const int32_t link = w->LinkedShapeIndex;
-        w->LinkedShape =
-            link >= 0 && size_t(link) < SplineObjects.size() ? SplineObjects[size_t(link)].get() : nullptr;
+    LinkWinds();
+    for (auto& w : Winds)
         w->Reset();
-    }
     draw(); // rain
     Rain->Restart(true);
     draw();

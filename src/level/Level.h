@@ -463,6 +463,17 @@ class TLevel {
     // The layers take the level's objects, waters, winds and placed systems.
     void AssignLayerMembers();
 
+    // ---- Links between the level's objects (LevelLinks.cpp) ----
+    // Placed drop systems join the emitters of the objects they are bound to.
+    void LinkObjects();
+    // Each wind takes the object its record names, and the object the wind.
+    void LinkWinds();
+    // The winds named as the quest switch on in their next tick.
+    void SwitchOnWinds(const std::string& questName);
+    // Everything that waits for the quest: particles stop colliding or are
+    // released, winds switch on.
+    void QuestLinksDone(const std::string& questName);
+
     // ---- Per tick and per frame ----
     void StepPlay(int32_t tickCount);
     void UpdateLevelSounds(bool updateListener);

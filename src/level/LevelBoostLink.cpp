@@ -104,3 +104,13 @@ void TLevelBoostWorld::AttachFollowers(const TBoost& source, const TRollix& c, c
 void TLevelBoostWorld::DetachFollowers(const TBoost& effect) {
     Level.ParticleLink.DetachCarrierCopies(effect);
 }
+
+void TLevelBoostWorld::EffectRanOut(const TBoost& source) {
+    if (source.Shape)
+        Level.ParticleLink.FireShapeEmitters(*source.Shape, &TParticleSystem_Emiter::FireOnEffectEnd);
+}
+
+void TLevelBoostWorld::StarLitUp(const TBoost& star) {
+    if (star.Shape)
+        Level.ParticleLink.RestartShapeEmitters(*star.Shape, &TParticleSystem_Emiter::FireOnLightUp);
+}

@@ -36,4 +36,8 @@ class TLevelBoostWorld : public TBoostWorld {
     // Only the player takes emitters along.
     void AttachFollowers(const TBoost& source, const TRollix& c, const TBoost& effect) override;
     void DetachFollowers(const TBoost& effect) override;
+    // The emitters of the boost's object that fire when its effect runs out.
+    void EffectRanOut(const TBoost& source) override;
+    // The emitters of the star's object that start when it lights up.
+    void StarLitUp(const TBoost& star) override;
 };

@@ -39,8 +39,10 @@ void TLevel::InstallLayerHooks() {
             for (TMultiMesh* group : {&o->Body, &o->Border})
                 for (auto& m : group->Meshes)
                     if (m) visit(*m, o->Layer);
+        // A water lies in its layer and takes the lights that act on its
+        // light group.
         for (auto& w : Waters)
-            if (w->Mesh) visit(*w->Mesh, w->Layer);
+            if (w->Mesh) Lights.AssignToMesh(*w->Mesh, w->Layer, w->LightGroup);
     };
     // An object rebuilt after loading (moved, detached) relights its meshes.
     ObjectWorld.AssignLights = [this](TMesh& mesh, int32_t layer) { Lights.AssignToMesh(mesh, layer); };

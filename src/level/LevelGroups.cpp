@@ -175,6 +175,7 @@ void TLevelGroupSink::LinkRows(TMultiSelection& selection) {
 void TLevelGroupSink::FinishPlacing(TMultiSelection& selection, const TGroupPlacing& placing) {
     RecordSite(21704);
     Level.RebuildParticleList();
+    Level.LinkObjects();
     for (TParticleSystem* s : selection.ParticleSystems)
         s->Restart(false);
     if (placing.LayOut) Level.AssignLayerMembers();

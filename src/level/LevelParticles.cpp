@@ -2,12 +2,16 @@
 
 #include "app/Random.h"
 #include "app/SiteTrace.h"
+#include "gameplay/FrmAnim.h"
+#include "gameplay/LevelBoosts.h"
+#include "gameplay/Quest.h"
 #include "gameplay/Water.h"
 #include "gameplay/Wind.h"
 #include "level/Level.h"
 #include "physics/PhysicsSettings.h"
 #include "physics/SoundSink.h"
 #include "render/DropEmitter.h"
+#include "render/RenderContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,24 +189,57 @@ bool TLevelParticles::ShapeCentre(const TDrops_Emiter& e, TVec2& centre) const {
 
 TEmissionSource TLevelParticles::EmissionMesh(const TDrops_Emiter& e) const {
     const int32_t character = e.CharacterSlot(CharacterCount());
-    if (character >= 0) return {!CharacterDead(character), nullptr};
-    if (e.ShapeIndex < 1 || size_t(e.ShapeIndex) > Level.SplineObjects.size()) return {};
-    const TMultiMesh& body = Level.SplineObjects[size_t(e.ShapeIndex - 1)]->Body;
-    // A shape without a body has nowhere to emit from.
-    if (body.Meshes.empty() || !body.Meshes.front()) return {false, nullptr};
-    return {true, body.Meshes.front().get()};
+    const TSplineObj* shape = ShapeOf(e);
+    const TMesh* own = shape && !shape->Body.Meshes.empty() ? shape->Body.Meshes.front().get() : nullptr;
+    const TMesh* m = own;
+    if (character >= 0) {
+        if (CharacterDead(character)) return {false, nullptr};
+        m = BodyMesh(character);
+    }
+    if (const TBoost* b = shape ? shape->Boost : nullptr) {
+        const TMesh* player = BodyMesh(0);
+        const bool lit = b->Switch('B'), open = b->Switch('A');
+        const bool carried = e.CarriedOff || e.CarriedOn, state = e.StateOff || e.StateOn;
+        if (b->Type == BoostType::Star) {
+            if (carried || state) m = nullptr;
+            if (!m && (b->Visible || e.CarrierCopy)) {
+                if (state)
+                    m = (e.StateOff && !lit) || (e.StateOn && lit) ? own : nullptr;
+                else
+                    m = carried ? nullptr : own;
+            } else if (!m) {
+                // A star carried away shows its particles on the player.
+                m = !state && b->IsKeyItem && ((lit && e.CarriedOn) || (!lit && e.CarriedOff)) ? player
+                                                                                               : nullptr;
+            }
+        } else if (b->Type == BoostType::Gate) {
+            if (!((e.StateOff && !open) || (e.StateOn && open))) m = nullptr;
+        } else if (b->IsKeyItem) {
+            m = carried ? (player ? player : m) : own;
+            if (!e.CarrierCopy && !e.FireOnShow && !e.FireOnHide && !e.FireAtStart &&
+                ((b->Visible && carried) || (!b->Visible && !carried)))
+                m = nullptr;
+        }
+    }
+    // A shape with nothing to emit from keeps its particles back.
+    if (shape && !m) return {false, nullptr};
+    return {true, m};
 }
 
-void TLevelParticles::PlaySound(const std::string& name, int32_t placedId, TVec2 at, bool /*wobble*/,
+void TLevelParticles::PlaySound(const std::string& name, int32_t placedId, TVec2 at, bool wobble,
                                 int32_t followCharacter) {
     if (name.empty() || !Level.Physics.Sound) return;
     TSoundPlay how;
-    how.Pitch = 0.8f + 0.2f * NextRandom();
     how.FollowId = followCharacter >= 0 && followCharacter < Level.Characters.Count()
                        ? Level.Characters.Items[size_t(followCharacter)]->Id
                        : -1;
-    // A placed sound of the level may govern it (its settings, its pauses).
-    how.PlacedId = placedId > 0 ? placedId : -1;
+    // A placed sound of the level may govern it (its settings, its pauses);
+    // without one the sound gets a pitch of its own.
+    how.PlacedId = placedId > 0 && Level.SoundLink.FindPlaced(placedId) ? placedId : -1;
+    if (how.PlacedId < 0) {
+        how.Pitch = 0.8f + 0.2f * NextRandom();
+        how.Wobble = wobble;
+    }
     Level.Physics.Sound->Play(name, at, how);
 }
 
@@ -315,19 +352,24 @@ void TLevelParticles::DrawLayer(TLayer& layer) {
     RecordSite(21401);
     // The frame's view rectangle of this layer, grown to cover a rolled view.
     const TBox2 view = ViewRect;
-    if (!layer.ParticleSystems.empty()) {
-        ApplyLights(layer.Number);
-        for (TParticleSystem* s : layer.ParticleSystems)
-            if (!(s->Emitter && s->Emitter->CarrierCopy)) s->Draw(view);
-    }
+    // A system attached to an object of its own layer is drawn by the object.
+    auto drawnByShape = [&](const TParticleSystem* s) {
+        for (const auto& a : Attached)
+            if (&a->System == s && a->Shape && a->Shape->Layer == s->Layer) return true;
+        return false;
+    };
+    auto draw = [&](TParticleSystem* s, int32_t number) {
+        ApplyLights(number, s->Bounds());
+        s->Draw(view);
+    };
+    for (TParticleSystem* s : layer.ParticleSystems)
+        if (!(s->Emitter && s->Emitter->CarrierCopy) && !drawnByShape(s)) draw(s, layer.Number);
     for (const TWater* w : layer.Waters)
-        if (TParticleSystem* s = SplashesOf(w)) s->Draw(view);
-    if (layer.Number == 0) {
-        ApplyLights(0);
+        if (TParticleSystem* s = SplashesOf(w)) draw(s, layer.Number);
+    if (layer.Number == 0)
         for (TParticleSystem* s :
              {Level.Rain.get(), Level.OwnDropSystems[0].get(), Level.OwnDropSystems[1].get()})
-            if (s) s->Draw(view);
-    }
+            if (s) draw(s, 0);
 }
 
 // ---- Emitters that follow their carrier ----
@@ -367,10 +409,10 @@ std::vector<TParticleSystem*> TLevelParticles::CarrierCopiesOf(const TBoost& eff
 }
 
 void TLevelParticles::DrawCarrierCopies() {
-    if (CarrierCopies.empty()) return;
-    ApplyLights(0);
-    for (const TCarrierCopy& c : CarrierCopies)
+    for (const TCarrierCopy& c : CarrierCopies) {
+        ApplyLights(0, c.System->Bounds());
         c.System->Draw(ViewRect);
+    }
 }
 
 // ---- Collectibles ----
@@ -399,4 +441,184 @@ void TLevelParticles::CollectParticles() {
             Level.BoostHooks.Apply(boost, *player);
         }
     }
+}
+
+// ---- Links to the level's objects ----
+
+bool TShapeEmitter::FireOnShow() const {
+    return System.Emitter && System.Emitter->FireOnShow;
+}
+
+bool TShapeEmitter::FireOnHide() const {
+    return System.Emitter && System.Emitter->FireOnHide;
+}
+
+void TShapeEmitter::Restart(bool quiet) {
+    if (System.Emitter) System.Emitter->Restart(quiet);
+}
+
+bool TShapeEmitter::DrawBehind() const {
+    return System.Emitter && System.Emitter->DrawBehind;
+}
+
+bool TShapeEmitter::ScreenOverlayOnly() const {
+    return System.Emitter && System.Emitter->CarrierCopy;
+}
+
+bool TShapeEmitter::WhileFrameAnim() const {
+    return System.Emitter && System.Emitter->WhileAnimation;
+}
+
+int32_t TShapeEmitter::DrawSystem() {
+    Link.ApplyLights(System.Layer, System.Bounds());
+    return System.Draw(ViewRect);
+}
+
+TSplineObj* TLevelParticles::ShapeOf(const TParticleSystem_Emiter& e) const {
+    if (e.ShapeIndex < 1 || size_t(e.ShapeIndex) > Level.SplineObjects.size()) return nullptr;
+    return Level.SplineObjects[size_t(e.ShapeIndex - 1)].get();
+}
+
+TBoost* TLevelParticles::BoostOf(const TParticleSystem_Emiter& e) const {
+    if (e.BoostIndex < 0 || e.BoostIndex >= Level.Boosts.Count()) return nullptr;
+    return Level.Boosts.Items[size_t(e.BoostIndex)].get();
+}
+
+const TWind* TLevelParticles::WindOf(const TParticleSystem_Emiter& e) const {
+    if (e.WindIndex < 0 || size_t(e.WindIndex) >= Level.Winds.size()) return nullptr;
+    return Level.Winds[size_t(e.WindIndex)].get();
+}
+
+void TLevelParticles::AttachToShapes() {
+    RecordSite(21402);
+    for (const auto& a : Attached)
+        if (a->Shape) {
+            TSplineObj* shape = a->Shape;
+            a->Shape = nullptr;
+            auto& list = shape->Emitters;
+            std::erase(list, static_cast<TObjectEmitter*>(a.get()));
+        }
+    Attached.clear();
+    for (const auto& d : Level.DropSystems) {
+        if (!d->Emitter) continue;
+        TSplineObj* shape = ShapeOf(*d->Emitter);
+        if (!shape) continue;
+        auto a = std::make_unique<TShapeEmitter>(*this, *d);
+        a->Shape = shape;
+        shape->AttachEmitter(a.get());
+        Attached.push_back(std::move(a));
+    }
+}
+
+void TLevelParticles::RestartShapeEmitters(const TSplineObj& shape, uint8_t TParticleSystem_Emiter::*when) {
+    for (const auto& a : Attached)
+        if (a->Shape == &shape && a->System.Emitter && (*a->System.Emitter).*when)
+            a->System.Emitter->Restart(false);
+}
+
+void TLevelParticles::FireShapeEmitters(const TSplineObj& shape, uint8_t TParticleSystem_Emiter::*when) {
+    for (const auto& a : Attached)
+        if (a->Shape == &shape && a->System.Emitter && (*a->System.Emitter).*when) a->System.Emitter->Fire();
+}
+
+void TLevelParticles::QuestDone(const std::string& name) {
+    RecordSite(21403);
+    if (name.empty()) return;
+    for (TParticleSystem* s : Level.ParticleMan.Systems)
+        if (s->Emitter && s->CollisionQuest == name) s->Emitter->CollisionNow = 0;
+    for (TParticleSystem* s : Level.ParticleMan.Systems)
+        if (s->Emitter && s->ReleaseQuest == name) s->Emitter->Restart(false);
+}
+
+const TMesh* TLevelParticles::BodyMesh(int32_t character) const {
+    if (character < 0 || character >= Level.Characters.Count()) return nullptr;
+    const TRollix& c = *Level.Characters.Items[size_t(character)];
+    const int32_t n = c.VertexCount();
+    if (n < 3) return nullptr;
+    if (BodyMeshes.size() <= size_t(character)) BodyMeshes.resize(size_t(character) + 1);
+    std::unique_ptr<TMesh>& m = BodyMeshes[size_t(character)];
+    if (!m) m = std::make_unique<TMesh>(nullptr, nullptr);
+    m->Vertices.clear();
+    m->Outline.clear();
+    m->Triangles.clear();
+    for (const TRollixVertex& v : c.Vertices) {
+        m->Vertices.push_back(v.Pos);
+        m->Outline.push_back(v.Pos);
+    }
+    m->Vertices.push_back(c.Centre);
+    for (int32_t i = 0; i < n; ++i)
+        m->Triangles.push_back({{i, (i + 1) % n, n}});
+    m->Warped.clear();
+    m->UpdateEdgeNormals();
+    m->UpdateBounds();
+    m->Center = c.Centre;
+    return m.get();
+}
+
+namespace {
+// Whether the pair (bound character, shape with a boost) keeps the emitter
+// back, or else the shape's visibility does.
+bool KeptBackByBoost(const TLevelParticles& link, const TDrops_Emiter& e, const TSplineObj& shape,
+                     int32_t character, const TLevel& level) {
+    const TBoost* b = shape.Boost;
+    const bool carried = e.CarriedOff || e.CarriedOn;
+    if (character >= 0 && b) {
+        const TRollix& c = *level.Characters.Items[size_t(character)];
+        return !level.BoostHooks.CarriesEffectOf(c, *b) || !carried;
+    }
+    (void)link;
+    return !e.CarrierCopy && !shape.Visible && b && !b->IsKeyItem;
+}
+} // namespace
+
+bool TLevelParticles::CyclingGate(const TDrops_Emiter& e) const {
+    const TSplineObj* shape = ShapeOf(e);
+    if (!shape || !shape->Boost || e.CarriedOff || e.CarriedOn) return true;
+    return shape->Boost->Visible;
+}
+
+bool TLevelParticles::EmissionBlocked(const TDrops_Emiter& e) const {
+    if (const TWind* w = WindOf(e); w && !w->Active) return true;
+    const TSplineObj* shape = ShapeOf(e);
+    if (e.WhileAnimation && shape) {
+        const auto* anim = dynamic_cast<const TFrmAnim*>(shape->FrameAnim);
+        if (!anim || !anim->Playing) return true;
+    }
+    const std::string& release = e.System->ReleaseQuest;
+    if (!release.empty())
+        if (const TQuest* q = Level.Quests.FindQuest(release); q && !q->Done) return true;
+    if (!shape) return false;
+    return KeptBackByBoost(*this, e, *shape, e.CharacterSlot(CharacterCount()), Level);
+}
+
+bool TLevelParticles::NearWaterSpeed(TDrops_Emiter& e, float& speed) {
+    const auto& waters = Level.Waters;
+    const bool known = e.NearWaterIndex >= 0 && size_t(e.NearWaterIndex) < waters.size() &&
+                       e.WaterPointIndex >= 0 &&
+                       size_t(e.WaterPointIndex) < waters[size_t(e.NearWaterIndex)]->WavePoints.size();
+    if (!known) {
+        // The first and the last point of a surface never move: they are left out.
+        e.NearWaterIndex = e.WaterPointIndex = -1;
+        float best = 0.0f;
+        for (size_t w = 0; w < waters.size(); ++w) {
+            const auto& points = waters[w]->WavePoints;
+            for (size_t i = 1; i + 1 < points.size(); ++i) {
+                if (!points[i].Vertex) continue;
+                const TVec2 d = *points[i].Vertex - e.Position;
+                const float d2 = d.X * d.X + d.Y * d.Y;
+                if (e.NearWaterIndex < 0 || d2 < best) {
+                    best = d2;
+                    e.NearWaterIndex = int32_t(w);
+                    e.WaterPointIndex = int32_t(i);
+                }
+            }
+        }
+        if (e.NearWaterIndex < 0) return false;
+    }
+    speed = waters[size_t(e.NearWaterIndex)]->WavePoints[size_t(e.WaterPointIndex)].Speed;
+    return true;
+}
+
+void TLevelParticles::ApplyLights(int32_t layer, const TBox2& box) {
+    if (Level.Lights.LightsOn) Level.Lights.ApplyForBox(box, layer);
 }

@@ -8,15 +8,45 @@
 #include "gameplay/WaterEffects.h"
 #include "physics/ParticleSink.h"
 #include "render/ParticleSystem.h"
+#include "world/SplineObj.h"
 
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 class TBoost;
 class TLevel;
 class TLayer;
+class TMesh;
 class TRollix;
+class TSplineObj;
 class TWater;
+class TWind;
+class TLevelParticles;
+
+// A placed drop system as the spline object it is bound to sees it: the
+// object fires it when it shows or hides, restarts it when its frame
+// animation starts, and draws it behind or in front of itself.
+class TShapeEmitter : public TObjectEmitter {
+  public:
+    TShapeEmitter(TLevelParticles& link, TParticleSystem& system) : Link(link), System(system) {}
+    TLevelParticles& Link;
+    TParticleSystem& System;
+    // The object that lists it; none once the object let it go.
+    TSplineObj* Shape = nullptr;
+
+    void Detached() override { Shape = nullptr; }
+    bool FireOnShow() const override;
+    bool FireOnHide() const override;
+    // The emitter's restart (the particles stay): a clear flag fires it.
+    void Restart(bool quiet) override;
+    bool DrawBehind() const override;
+    bool ScreenOverlayOnly() const override;
+    int32_t SystemLayer() const override { return System.Layer; }
+    int32_t DrawSystem() override;
+    bool WhileFrameAnim() const override;
+};
 
 class TLevelParticles : public TParticleSink, public TParticleWorld {
   public:
@@ -52,7 +82,20 @@ class TLevelParticles : public TParticleSink, public TParticleWorld {
     void EmitBubble(TWaterArea* water, TVec2 at, TVec2 velocity) override;
     void DisturbWater(TWaterArea* water, float strength, float x) override;
     void WaterSplashColours(TWaterArea* water, TColor4& start, TColor4& end) const override;
+    // The shape's boost holds a cycling emitter back while it is hidden,
+    // unless the emitter follows the boost's carrier.
+    bool CyclingGate(const TDrops_Emiter& e) const override;
+    // Its wind is still, the shape's frame animation does not play, its
+    // release quest is not done, or the shape's boost keeps it back (hidden,
+    // or not carried by the bound character).
+    bool EmissionBlocked(const TDrops_Emiter& e) const override;
+    // The vertical speed of the nearest inner surface point of any water,
+    // found once.
+    bool NearWaterSpeed(TDrops_Emiter& e, float& speed) override;
+    // The level's point lights that reach the box, for the layer being drawn.
+    void ApplyLights(int32_t layer, const TBox2& box) override;
     // A drop system's caption: a hidden x-hint it draws itself (StatusLine.cpp).
+    // A text reference "~N" is the text table's entry N.
     int32_t AddXHint(const std::u16string& text, TVec2 at, int32_t hold, TColor4 colour) override;
     void DrawXHint(int32_t serial) override;
 
@@ -66,6 +109,27 @@ class TLevelParticles : public TParticleSink, public TParticleWorld {
     // The layers' particle hook: the layer's own systems, and on the playing
     // layer the rain and the two effect drop systems.
     void DrawLayer(TLayer& layer);
+
+    // ---- Links to the level's objects ----
+    // The spline object, boost, wind the emitter's stored indices name (none
+    // when an index names nothing).
+    TSplineObj* ShapeOf(const TParticleSystem_Emiter& e) const;
+    TBoost* BoostOf(const TParticleSystem_Emiter& e) const;
+    const TWind* WindOf(const TParticleSystem_Emiter& e) const;
+    // The placed systems bound to a spline object join its emitters; those
+    // attached before are let go first. Run when objects or systems change.
+    void AttachToShapes();
+    const std::vector<std::unique_ptr<TShapeEmitter>>& ShapeEmitters() const { return Attached; }
+    // The placed systems bound to the shape whose switch is set: restarted
+    // (a burst) or fired.
+    void RestartShapeEmitters(const TSplineObj& shape, uint8_t TParticleSystem_Emiter::*when);
+    void FireShapeEmitters(const TSplineObj& shape, uint8_t TParticleSystem_Emiter::*when);
+    // A quest of that name is done: systems that collide until it is done
+    // stop colliding, systems it releases start.
+    void QuestDone(const std::string& name);
+    // The mesh a character's body emits from: its nodes as outline and a fan
+    // of triangles about its centre; none for a character without nodes.
+    const TMesh* BodyMesh(int32_t character) const;
 
     // ---- Emitters that follow their carrier ----
     // Copies of the placed emitters on the source's object that follow their
@@ -94,6 +158,9 @@ class TLevelParticles : public TParticleSink, public TParticleWorld {
     TLevel& Level;
     std::vector<std::pair<const TWater*, TParticleSystem*>> Splashes;
     std::vector<TCarrierCopy> CarrierCopies;
+    std::vector<std::unique_ptr<TShapeEmitter>> Attached;
+    // One emission mesh per character slot, remade whenever it is asked for.
+    mutable std::vector<std::unique_ptr<TMesh>> BodyMeshes;
 };
 
 // What the waters and winds hand to the particles: the drops a character

@@ -53,6 +53,7 @@ TMySound* TLevelSoundLink::Start(const std::string& name, TVec2 at, const TSound
     s->Position = at;
     s->PitchFactor = how.Pitch;
     s->Volume = how.Volume;
+    s->Wobble = how.Wobble ? 1 : 0;
     if (!placed && how.Far > 0.0f) {
         s->Params.NearDistance = how.Near;
         s->Params.FarDistance = how.Far;

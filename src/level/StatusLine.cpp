@@ -246,7 +246,7 @@ void TLevel::StepTutorialHints() {
 }
 
 int32_t TLevelParticles::AddXHint(const std::u16string& text, TVec2 at, int32_t hold, TColor4 colour) {
-    return Level.AddXHint(text, at, true, hold, colour);
+    return Level.AddXHint(ResolveReference(text), at, true, hold, colour);
 }
 
 void TLevelParticles::DrawXHint(int32_t serial) {

@@ -18,6 +18,9 @@ struct TSoundPlay {
     // ≥ 0: the placed sound of the level with that id lends its settings,
     // range and pauses (nothing plays while its pause runs).
     int32_t PlacedId = -1;
+    // The pitch wanders (the wobble table) while it plays; a governing placed
+    // sound brings its own.
+    bool Wobble = false;
     // When Far > 0 these replace the sample's distances and distance pitches.
     float Near = 0.0f, Far = 0.0f, NearPitch = 0.0f, FarPitch = 0.0f;
 };

@@ -44,7 +44,9 @@ class TDrops_Emiter : public TParticleSystem_Emiter {
     uint8_t RateMode = 0;
     float RateStart = 0.0f;
     float Rate = 0.0f;
-    // Working values of NearWater.
+    // Working values of NearWater: the water (an index into the level's
+    // waters) and its surface point the emitter follows, −1 until found.
+    int32_t NearWaterIndex = -1;
     int32_t WaterPointIndex = -1;
     int32_t CurrentInterval = 0;
     int32_t CurrentIntervalRandom = 0;

@@ -323,12 +323,12 @@ int32_t TLights::DrawnLayer() const {
     return Layers ? Layers->DrawnNumber : 0;
 }
 
-void TLights::AssignToMesh(TMesh& mesh, int32_t layer) const {
+void TLights::AssignToMesh(TMesh& mesh, int32_t layer, int32_t group) const {
     RecordSite(62012);
-    // Only the lights acting on the layer are looked at for each group.
+    // Only the lights acting on the group are looked at for each triangle group.
     std::vector<int32_t> candidates;
     for (size_t i = 0; i < PointLights.size(); ++i)
-        if (PointLights[i]->ActsOnLayer(layer)) candidates.push_back(int32_t(i));
+        if (PointLights[i]->ActsOnLayer(group)) candidates.push_back(int32_t(i));
     const TFragment_Of_Triangles* previous = nullptr;
     for (TFragment_Of_Triangles& g : mesh.Groups) {
         int32_t n = 0;

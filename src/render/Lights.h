@@ -179,7 +179,10 @@ class TLights {
     // For each triangle group: the first six point lights (list order) that
     // act on the layer and touch the group; a group is joinable when its list
     // equals the previous group's.
-    void AssignToMesh(TMesh& mesh, int32_t layer) const;
+    void AssignToMesh(TMesh& mesh, int32_t layer) const { AssignToMesh(mesh, layer, layer); }
+    // The same for a mesh of that layer that takes the lights of another
+    // layer's range (a water's light group).
+    void AssignToMesh(TMesh& mesh, int32_t layer, int32_t group) const;
     void AssignAll();
 
     void Tick(int32_t dt);

@@ -162,7 +162,9 @@ class TParticleWorld {
     }
 
     // ---- Drawing ----
-    virtual void ApplyLights(int32_t /*layer*/) {}
+    // The lights of the layer for particles drawn within the box: the point
+    // lights that reach it join the layer's base lights.
+    virtual void ApplyLights(int32_t /*layer*/, const TBox2& /*box*/) {}
     virtual void DrawXHint(int32_t /*serial*/) {}
 };
 

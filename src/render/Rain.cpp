@@ -129,7 +129,7 @@ int32_t TRain_Renderer::Draw(const TBox2& /*view*/) const {
     TMaterial m = s.Material;
     m.Lit = 1;
     m.Apply();
-    s.World->ApplyLights(0);
+    s.World->ApplyLights(0, s.Bounds());
     TRenderBackend& r = Renderer();
     r.Enable(Gl::Texture2D);
     BindTexture(uint32_t(s.Texture->TextureId()));

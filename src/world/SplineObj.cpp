@@ -76,6 +76,7 @@ TSplineObj::TSplineObj(TObjectWorld* world)
 TSplineObj::~TSplineObj() {
     if (Animation) Animation->Detach();
     ClearFrameAnim();
+    ClearWind();
     for (TObjectEmitter* e : Emitters)
         e->Detached();
     Emitters.clear();
@@ -367,6 +368,17 @@ void TSplineObj::SetVisible(bool visible, bool silent) {
 void TSplineObj::AttachEmitter(TObjectEmitter* emitter) {
     if (emitter && std::find(Emitters.begin(), Emitters.end(), emitter) == Emitters.end())
         Emitters.push_back(emitter);
+}
+
+void TSplineObj::SetWind(TWind* wind) {
+    // The wind keeps its own reference to the object; the level makes it.
+    if (wind != Wind) Wind = wind;
+}
+
+void TSplineObj::ClearWind() {
+    TWind* old = Wind;
+    Wind = nullptr;
+    if (old && World && World->ReleaseWind) World->ReleaseWind(*old);
 }
 
 void TSplineObj::DetachEmitter(TObjectEmitter* emitter) {

@@ -58,6 +58,8 @@ struct TObjectWorld {
     std::function<void(TBoost* boost)> RefreshBoostLight;
     // Lets the quests forget an object that goes away.
     void (*ForgetObjectInQuests)(class TSplineObj* object) = nullptr;
+    // Tells a wind that the object it was bound to let it go.
+    std::function<void(TWind& wind)> ReleaseWind;
     // Tells a mesh of an object in the given layer which of the level's
     // lights touch each of its triangle groups.
     std::function<void(TMesh& mesh, int32_t layer)> AssignLights;
@@ -122,8 +124,14 @@ class TSplineObj {
     // already. ClearFrameAnim forgets it and tells it.
     void SetFrameAnim(TMeshFrameSource* anim);
     void ClearFrameAnim();
+    // Appends the emitter unless the object has it already.
     void AttachEmitter(TObjectEmitter* emitter);
+    // Removes it (the others keep their order) and tells it so.
     void DetachEmitter(TObjectEmitter* emitter);
+    // The wind bound to the object (the wind keeps its own reference to the
+    // object). ClearWind forgets it and tells the wind (through the object world).
+    void SetWind(TWind* wind);
+    void ClearWind();
     int32_t Draw(int32_t counter);
     void DrawOutline(bool selected, bool showCurves);
 

@@ -99,10 +99,13 @@ class LevelCarriers : public TLevelTest {
 TEST_F(LevelCarriers, AFollowingEmitterGoesWithThePlayerAndEmitsWhereThePlayerIs) {
     Load({{BoostType::Diver, StartBox, [](TBoost& b) { b.Duration = 1000; }}, {BoostType::Diamond, FarBox}},
          {// Follows, on the diver's object: the one that goes along.
+          // A copy emits while its character carries the effect only when
+          // its carried switch says so.
           {0, 1,
            [](TParticleSystem& s, TDrops_Emiter& e) {
                StillParticles(s, e);
                e.Interval = 40;
+               e.CarriedOn = 1;
            }},
           // On the same object but staying, and following on another object.
           {0, 0},
@@ -126,14 +129,23 @@ TEST_F(LevelCarriers, AFollowingEmitterGoesWithThePlayerAndEmitsWhereThePlayerIs
     EXPECT_EQ(copy.Gravity, 0.0f);
     EXPECT_EQ(Level->DropSystems[0]->Emitter->CarrierCopy, 0);
 
-    // The player falls onto the floor; the copy's particles are made where
-    // the player was at each emission, far below the diver's object.
-    Tick(120);
+    // The player falls onto the floor; the copy's particles are made on the
+    // player's body wherever it is at each emission (it moves a little in
+    // the same tick, after the particles).
+    int32_t emissions = 0;
+    for (int32_t tick = 0; tick < 120; ++tick) {
+        Tick();
+        if (copy.EmittedThisTick == 0) continue;
+        ++emissions;
+        const TBox2 b = Player().Bounds;
+        const TVec2 at = copy.AliveHead()->Position;
+        EXPECT_TRUE(PointInBox(at, {b.Left - 10, b.Top - 10, b.Right + 10, b.Bottom + 10}))
+            << "tick " << tick << ": " << at.X << ", " << at.Y;
+    }
+    EXPECT_GT(emissions, 0);
     EXPECT_GT(copy.AliveCount, 0);
     EXPECT_NEAR(e.Position.X, Player().Centre.X, 15.0f);
     EXPECT_NEAR(e.Position.Y, Player().Centre.Y, 15.0f);
-    for (const TParticle* p = copy.AliveHead(); p; p = p->Next)
-        EXPECT_GT(p->Position.Y, 150.0f);
     // The level goes with a copy still in play (the sanitizers watch it).
 }
 

@@ -9,6 +9,7 @@
 #include "assets/Font.h"
 #include "assets/Texts.h"
 #include "level/Mechanics.h"
+#include "render/DropEmitter.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 
@@ -187,9 +188,11 @@ TEST_F(LevelPlay, CameraMovesPartOfTheWayAndSnapsToPixels) {
 // own) the draws count from the boost touch test instead.
 //
 // The steps marked "no work yet" (the quests with their first-tick start and
-// their update, the collectible particles, the menu level and the level
-// sounds) run nothing so far: their entries only hold the step's place in the
-// order, and the counts after them hold the level's own draws alone. The
+// their update, the menu level and the level sounds) run nothing so far:
+// their entries only hold the step's place in the order, and the counts after
+// them hold the level's own draws alone. The planned level has no particles
+// that carry a boost, so the collectibles step draws nothing here; what it
+// does is tested by CollectiblesStepGivesTheParticlesInThePlayerTheirBoost. The
 // frame animations draw nothing from the generator; what their step does is
 // tested by FrameAnimationStepMovesEveryLiveAnimationTenMsATick. Nothing of what such a step does is tested
 // here; when it gets its work, it gets its own test, and the counts after it take its draws. The planned
@@ -218,7 +221,7 @@ std::vector<TStepAt> ExpectedTick(bool odd, bool previousFirst, bool first) {
                        {"characters", 5 + moved},
                        {"boost-touch", 0, true},
                        {"boost-second", 1, true},
-                       {"collectibles", 2, true}, // no work yet
+                       {"collectibles", 2, true}, // nothing to collect here
                        {"spline-animations", 3, true}});
     if (!first) v.push_back({"quests-update", 4, true}); // no work yet
     // No waters in the planned level, whose bubbles would draw: the lights count on from the touch.
@@ -322,6 +325,58 @@ TEST_F(LevelPlay, FrameAnimationStepMovesEveryLiveAnimationTenMsATick) {
     EXPECT_FALSE(a->OnFinish);
     Tick(200);
     EXPECT_EQ(finishCalls, 1) << "the restart dropped the pending call";
+}
+
+// Step 18: the particles of a system that carries a boost are taken by the
+// player whose body they lie in, after the boost pickups and before the
+// spline animations; step 21: a wind bound to an object's frame animation
+// switches with it in the winds' own step, after the quests' update and
+// before the waters.
+TEST_F(LevelPlay, CollectiblesStepGivesTheParticlesInThePlayerTheirBoost) {
+    std::vector<uint8_t> bytes;
+    {
+        TLevel level;
+        level.Layers.Create(-1, {0.5f, 1.0f});
+        level.SplineObjects.push_back(MakeFloor(level, -2000.0f, 2000.0f, 300.0f));
+        TBoost& diamond = AddBoxBoost(level, BoostType::Diamond, {900, 100, 1000, 200});
+        diamond.PointsValue = 10;
+        level.DropSystems.push_back(CreateDropSystem());
+        auto& e = static_cast<TDrops_Emiter&>(*level.DropSystems.back()->Emitter);
+        e.BoostIndex = 0;
+        e.Interval = -1;
+        auto wind = std::make_unique<TWind>();
+        wind->LinkedShapeIndex = 1;
+        wind->UsesAnimation = true;
+        wind->AnimationName = "Animations\\gust.gms";
+        wind->AnimFrameFrom = 0;
+        wind->AnimFrameTo = 9;
+        level.Winds.push_back(std::move(wind));
+        AddStartingCharacter(level, {0.0f, 150.0f});
+        bytes = WriteLevelBytes(level);
+    }
+    Level = std::make_unique<TLevel>();
+    ASSERT_TRUE(Level->LoadFromBytes(bytes));
+    Tick(30);
+    TParticleSystem& s = *Level->DropSystems[0];
+    TParticle* p = s.Emitter->Emit(1);
+    ASSERT_TRUE(p);
+    p->Position = Level->Player()->Centre;
+    p->Velocity = {};
+    TFrmAnim* gust = Level->FrameAnims.AddLive("Animations\\gust.gms");
+    gust->SetFrames(std::vector<std::string>(10, "Levels\\ground.png"));
+    gust->AttachTo(Level->SplineObjects[1].get());
+    gust->Play(false, true);
+    std::map<std::string, std::pair<int32_t, bool>> at; // alive particles, wind blowing
+    LevelStepProbe = [&](const char* step) { at[step] = {s.AliveCount, Level->Winds[0]->Active}; };
+    const int32_t points = Level->Player()->Points;
+    Tick();
+    LevelStepProbe = nullptr;
+    EXPECT_EQ(at["boost-second"].first, 1);
+    EXPECT_EQ(at["collectibles"].first, 1) << "not yet taken when its step begins";
+    EXPECT_EQ(at["spline-animations"].first, 0) << "taken in it";
+    EXPECT_EQ(Level->Player()->Points, points + 10);
+    EXPECT_FALSE(at["winds"].second) << "the wind still as its step begins";
+    EXPECT_TRUE(at["waters"].second) << "blowing after its step";
 }
 
 TEST_F(LevelPlay, RoundTicksTheLastTenSecondsThenEnds) {

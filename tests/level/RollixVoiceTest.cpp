@@ -8,6 +8,7 @@
 #include "gameplay/FrmAnim.h"
 #include "level/LevelGroups.h"
 #include "level/RollixLooks.h"
+#include "physics/PhysicsSettings.h"
 
 #include <algorithm>
 #include <string>
@@ -461,6 +462,109 @@ TEST_F(RollixVoice, TornGlueAndAcidWaterSound) {
     Level->Looks.TickSounds(p);
     EXPECT_EQ(Sounds.Stopped, std::vector<int32_t>{hum}) << "an acid-proof body hears no hum";
     p.Water = nullptr;
+}
+
+// A bean says its words by its flight: faster than 16 units a tick one of
+// its flying words, faster than 14 and just landed (more than 4 nodes
+// touching after none) one of its landing words, each after 10 ticks.
+TEST_F(RollixVoice, BeansCallOutWhenTheyFlyAndWhenTheyLand) {
+    const std::vector<std::string> fly = {"Fazulky\\Fazulka hwuii.ogg", "Fazulky\\Fazulka uiiiiiiii.ogg",
+                                          "Fazulky\\Fazulka yeah.ogg", "Fazulky\\Fazulka tip top.ogg"};
+    const std::vector<std::string> land = {"Fazulky\\Fazulka bum.ogg", "Fazulky\\Fazulka pink.ogg",
+                                           "Fazulky\\Fazulka uf.ogg", "Fazulky\\Fazulka yep.ogg"};
+    struct TCase {
+        const char* Name;
+        bool Bean;
+        float Speed;
+        int32_t Touching, TouchingBefore;
+        const std::vector<std::string>* Words; // none: silent
+    } cases[] = {
+        {"flying fast", true, 16.5f, 0, 0, &fly},
+        {"landing fast", true, 15.0f, 5, 0, &land},
+        {"flying fast as it lands: the landing word is the one that waits", true, 17.0f, 6, 0, &land},
+        {"fast but touching already", true, 15.0f, 6, 2, nullptr},
+        {"fast, a light touch", true, 15.0f, 4, 0, nullptr},
+        {"landing slowly", true, 14.0f, 8, 0, nullptr},
+        {"flying at exactly 16", true, 16.0f, 0, 0, nullptr},
+        {"no bean", false, 20.0f, 6, 0, nullptr},
+    };
+    Load();
+    TRollix& bean = Other();
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        bean.BodyTextureIndex = Index(k.Bean ? "Rollixs\\Skritek_Fazole1.png" : "Rollixs\\MubStar.png");
+        bean.PendingDelay = 0;
+        bean.PendingSound.clear();
+        bean.CentreVel = {k.Speed * 0.6f, k.Speed * 0.8f};
+        bean.TouchCount = k.Touching;
+        bean.PrevTouchCount = k.TouchingBefore;
+        Level->Looks.BeanVoices(bean);
+        if (!k.Words) {
+            EXPECT_EQ(bean.PendingDelay, 0) << bean.PendingSound;
+            continue;
+        }
+        EXPECT_EQ(bean.PendingDelay, 10);
+        EXPECT_NE(std::find(k.Words->begin(), k.Words->end(), bean.PendingSound), k.Words->end())
+            << bean.PendingSound;
+    }
+    // In play: a bean thrown fast calls out at the end of its tick; the
+    // player, no bean, never does.
+    bean.BodyTextureIndex = Index("Rollixs\\Skritek_Fazole1.png");
+    bean.PendingDelay = 0;
+    for (TRollixVertex& v : bean.Vertices)
+        v.Vel = {30.0f, 0.0f};
+    for (TRollixVertex& v : Player().Vertices)
+        v.Vel = {30.0f, 0.0f};
+    PlayTicks(*Level, 1);
+    EXPECT_EQ(bean.PendingDelay, 10);
+    EXPECT_NE(std::find(fly.begin(), fly.end(), bean.PendingSound), fly.end()) << bean.PendingSound;
+    EXPECT_EQ(Player().PendingSound.rfind("Fazulky", 0), std::string::npos) << "the player is no bean";
+}
+
+// A bubble creature that the player's own wind pushed about makes the
+// player remark on it when it bursts, 40 … 79 ticks later.
+TEST_F(RollixVoice, ABubbleTheWindTouchedDrawsARemarkWhenItBursts) {
+    const std::vector<std::string> remarks = {"xRollix\\brrrrr.ogg", "xRollix\\jam o.ogg", "xRollix\\mmm.ogg",
+                                              "xRollix\\o !.ogg", "xRollix\\o.ogg"};
+    struct TCase {
+        const char* Name;
+        bool Wind;
+        int32_t Kind;
+        bool Remark;
+    } cases[] = {
+        {"touched bubble", true, mkBubble, true},
+        {"untouched bubble", false, mkBubble, false},
+        {"touched balloon", true, mkBalloon, false},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        Load();
+        TRollix& p = Player();
+        TRollix& other = Other();
+        if (k.Wind) {
+            // A disc round the player, reaching the other creature.
+            auto w = std::make_unique<TWind>();
+            w->FollowsPlayer = true;
+            w->Omni = true;
+            w->Strength = 50.0f;
+            w->BaseOrigin = w->Origin = p.Centre;
+            w->BaseTarget = w->Target = p.Centre + TVec2{1600.0f, 0.0f};
+            w->Recompute();
+            Level->Winds.push_back(std::move(w));
+        }
+        PlayTicks(*Level, 1);
+        EXPECT_EQ(other.WindTouched, k.Wind);
+        EXPECT_FALSE(p.WindTouched) << "the player's own wind leaves it alone";
+        p.PendingDelay = 0;
+        Level->Characters.Burst(other, 0, k.Kind);
+        if (!k.Remark) {
+            EXPECT_EQ(p.PendingDelay, 0) << p.PendingSound;
+            continue;
+        }
+        EXPECT_GE(p.PendingDelay, 40);
+        EXPECT_LT(p.PendingDelay, 80);
+        EXPECT_NE(std::find(remarks.begin(), remarks.end(), p.PendingSound), remarks.end()) << p.PendingSound;
+    }
 }
 
 } // namespace

@@ -153,6 +153,19 @@ const TBadSource BadSources[] = {
     {"\"gravity\": 0.8", "\"gravity\": 0.8, \"music\": []",
      "small.json: music: music: name at least one track"},
     {"\"gravity\": 0.8", "\"gravity\": 0.8, \"music\": 3", "small.json: music: music: expected a list"},
+    {"\"strength\": 0.4}", "\"strength\": 0.4, \"shape\": \"door\"}",
+     "small.json: winds[0]: shape: no object named \"door\""},
+    {"\"strength\": 0.4}",
+     "\"strength\": 0.4, \"animation\": \"Animations\\\\0120.gms\", \"frames\": [0, 3]}",
+     "small.json: winds[0]: animation: needs the wind's \"shape\""},
+    {"\"strength\": 0.4}",
+     "\"strength\": 0.4, \"shape\": \"wall\", \"animation\": \"Animations\\\\0120.gms\", \"frames\": [3, 1]}",
+     "small.json: winds[0]: frames: expected 0 <= first <= last"},
+    {"\"strength\": 0.4}",
+     "\"strength\": 0.4, \"shape\": \"wall\", \"animation\": \"Animations\\\\0120.gms\"}",
+     "small.json: winds[0]: frames: missing"},
+    {"\"strength\": 0.4}", "\"strength\": 0.4, \"frames\": [0, 1]}",
+     "small.json: winds[0]: frames: only with an \"animation\""},
 };
 
 TEST_F(LevelCompiler, BadSourcesNameTheFileObjectAndField) {
@@ -294,6 +307,29 @@ TEST_F(LevelCompiler, CloudsKeepTheirScale) {
     EXPECT_FLOAT_EQ(level->Sky.ScaleX, 300.0f);
     EXPECT_FLOAT_EQ(level->Sky.ScaleY, 75.0f);
     EXPECT_EQ(level->Sky.Clouds.CellWidth, 4 * level->Sky.Clouds.CellHeight);
+}
+
+// A wind that blows with an animation keeps its object, the animation's
+// name and frames, and starts still.
+TEST_F(LevelCompiler, AWindKeepsItsObjectAndAnimation) {
+    const std::string text = Replace(SmallSource, "\"strength\": 0.4}",
+                                     "\"strength\": 0.4, \"shape\": \"wall\", \"animation\": "
+                                     "\"Animations\\\\0120.gms\", \"frames\": [2, 5]}");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CompileLevelBytes(text, "small.json", bytes, error)) << error;
+    auto level = std::make_unique<TLevel>();
+    ASSERT_TRUE(level->LoadFromBytes(bytes));
+    ASSERT_EQ(level->Winds.size(), 1u);
+    const TWind& w = *level->Winds[0];
+    ASSERT_EQ(w.LinkedShape, level->SplineObjects[1].get());
+    EXPECT_EQ(level->SplineObjects[1]->Wind, &w);
+    EXPECT_TRUE(w.UsesAnimation);
+    EXPECT_EQ(w.AnimationName, "Animations\\0120.gms");
+    EXPECT_EQ(w.AnimFrameFrom, 2);
+    EXPECT_EQ(w.AnimFrameTo, 5);
+    EXPECT_FALSE(w.StartsActive);
+    EXPECT_FALSE(w.Active);
 }
 
 // A menu level: the page layers start hidden (and stay hidden through a

@@ -103,6 +103,45 @@ TEST_F(ShippedLevels, TheFaceAnimationsAreShippedWithEveryFrame) {
     EXPECT_EQ(level.FrameAnims.Live.size(), 4u) << "one live copy each, and none for the templates";
 }
 
+// Zestars' valley gust: bound to the fir beside the valley, still until the
+// fir shows its animation, then blowing from the animation's second frame
+// on, down the slope toward the pool, and still again when it ends.
+TEST_F(ShippedLevels, ZestarsValleyGustBlowsWithItsAnimation) {
+    TLevel level;
+    level.LoadFromFile("Zestars.map");
+    TWind* gust = nullptr;
+    for (const auto& w : level.Winds)
+        if (w->Name == "valley gust") gust = w.get();
+    ASSERT_NE(gust, nullptr);
+    ASSERT_NE(gust->LinkedShape, nullptr);
+    EXPECT_EQ(gust->LinkedShape->Name, "near fir 2");
+    EXPECT_EQ(gust->LinkedShape->Wind, gust);
+    EXPECT_TRUE(gust->UsesAnimation);
+    level_world::PlayTicks(level, 50);
+    EXPECT_FALSE(gust->Active) << "still while the fir shows no animation";
+    // The animation as a speech shows it on the fir: twenty frames at ten a second.
+    TFrmAnim* a = level.FrameAnims.AddLive(gust->AnimationName);
+    a->SetFrames(std::vector<std::string>(20, "Decor\\pine.png"));
+    a->FramesPerSecond = 10;
+    a->Rewind();
+    a->AttachTo(gust->LinkedShape);
+    a->Play(true, true);
+    int32_t first = 0, last = 0;
+    for (int32_t tick = 1; tick <= 250; ++tick) {
+        level_world::PlayTicks(level, 1);
+        if (gust->Active) {
+            if (first == 0) first = tick;
+            last = tick;
+        }
+    }
+    EXPECT_EQ(first, 10) << "from frame 1 (100 ms) on";
+    EXPECT_EQ(last, 199) << "until the animation stops at 2 s";
+    TVec2 force;
+    EXPECT_TRUE(gust->ForceAt({2100.0f, 220.0f}, force)) << "it reaches down the slope";
+    EXPECT_LT(force.X, 0.0f);
+    EXPECT_GT(force.Y, 0.0f);
+}
+
 TEST_F(ShippedLevels, EveryLevelPlaysAThousandTicksWithoutErrors) {
     const std::vector<std::string> names = LevelNames();
     ASSERT_FALSE(names.empty());

@@ -444,19 +444,41 @@ void ReadWaters(const json& src, const std::string& file, TLevel& level) {
     }
 }
 
+int32_t ObjectIndex(const TPlace& at, const TLevel& level, const std::string& name);
+
 void ReadWinds(const json& src, const std::string& file, TLevel& level) {
     const TPlace top(file, "winds");
     const json& list = top.List(src, "winds");
     for (size_t i = 0; i < list.size(); ++i) {
         const json& w = list[i];
         const TPlace at(file, ItemName("winds", i, w));
-        at.Only(w, {"name", "from", "to", "cone", "strength"});
+        at.Only(w, {"name", "from", "to", "cone", "strength", "shape", "animation", "frames"});
         auto wind = std::make_unique<TWind>();
         wind->BaseOrigin = wind->Origin = at.PointField(w, "from", {}, true);
         wind->BaseTarget = wind->Target = at.PointField(w, "to", {}, true);
         wind->ConeAngle = float(double(at.Number(w, "cone", 70.0f)) * DegToRad);
         wind->Strength = at.Number(w, "strength", wind->Strength);
+        // A quest of the wind's name switches it on.
         wind->Name = at.Text(w, "name", "");
+        if (w.contains("shape")) wind->LinkedShapeIndex = ObjectIndex(at, level, at.Text(w, "shape", ""));
+        // A wind that blows with an animation: while the frames [from, to] of
+        // the named animation show on its object; still until then.
+        if (w.contains("animation")) {
+            if (wind->LinkedShapeIndex < 0) at.Fail("animation", "needs the wind's \"shape\"");
+            wind->AnimationName = at.Text(w, "animation", "");
+            if (wind->AnimationName.empty()) at.Fail("animation", "expected an animation name");
+            const json& f = at.Need(w, "frames");
+            if (!f.is_array() || f.size() != 2 || !f[0].is_number_integer() || !f[1].is_number_integer())
+                at.Fail("frames", "expected [first, last] frame numbers");
+            wind->AnimFrameFrom = f[0].get<int32_t>();
+            wind->AnimFrameTo = f[1].get<int32_t>();
+            if (wind->AnimFrameFrom < 0 || wind->AnimFrameTo < wind->AnimFrameFrom)
+                at.Fail("frames", "expected 0 <= first <= last");
+            wind->UsesAnimation = true;
+            wind->StartsActive = wind->Active = false;
+        } else if (w.contains("frames")) {
+            at.Fail("frames", "only with an \"animation\"");
+        }
         level.Winds.push_back(std::move(wind));
     }
 }
