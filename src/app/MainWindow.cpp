@@ -107,7 +107,8 @@ std::string CheckStartLevels() {
     RecordSite(13112);
     if (MassFile.Files.empty())
         return "No game data was found in " + AppDir +
-               "\nThe game needs its archive Rollix.msf there (or use --data DIR).";
+               "\nThe game needs its archive Rollix.msf there, in ../share/rollix beside the program or in "
+               "rollix/ under a folder of XDG_DATA_DIRS (or use --data DIR).";
     if (!MassFileExists(AppDir + "Levels\\Zestars.map"))
         return "The game data in " + AppDir +
                " has no main level (Levels\\Zestars.map).\nThe game cannot start without it.";
