@@ -4,7 +4,10 @@
 //   rollix-music OUTDIR [--table]
 //
 // --table prints each track's length, mood, loudness, peak and the step
-// across its loop seam, measured on the decoded file.
+// across its loop seam, measured on the decoded file (the largest step of
+// either channel from the last frame to the first, beside the 99.9th
+// percentile of the steps inside the track), and the seam's step before
+// encoding.
 #include "MusicGen.h"
 #include "SoundGen.h"
 #include "app/FileSave.h"
@@ -54,8 +57,9 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(out, ec);
     if (table)
-        std::printf("| File | Title | Mood | Levels | Key, tempo | Length | Loudness | Peak | Seam step | "
-                    "99.9 %% of steps |\n|---|---|---|---|---|---|---|---|---|---|\n");
+        std::printf(
+            "| File | Title | Mood | Levels | Key, tempo | Length | Loudness | Peak | Seam step | "
+            "99.9 %% of steps | Seam before encoding |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (size_t k = 0; k < infos.size(); ++k) {
         const TTrackInfo& t = infos[k];
         const fs::path file = out / MusicTrackFileName(t.Number - 1);
