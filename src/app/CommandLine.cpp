@@ -43,6 +43,10 @@ std::string UsageText() {
            "match\n"
            "  --perf-test           run the performance test in a window (the main level's test run to\n"
            "                        tick 1000) and print its frame times and verdict\n"
+           "  --profile-frame --level NAME --ticks N [--frames K] [--input FILE]\n"
+           "                        run N ticks, then draw that frame K times (default 20) in a window\n"
+           "                        and print each pass's time, triangles, binds and covered pixels\n"
+           "  --plain-frames        draw frames the plain way: every piece sent and blended each frame\n"
            "  --run-for SECONDS     quit after this long and print frame statistics\n"
            "  --shots DIR           save a screenshot into DIR every --shot-every SECONDS (default 2)\n"
            "  --version             print the version\n"
@@ -107,6 +111,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
             if (!value(o.ShotsDir)) return false;
         } else if (a == "--screenshot") {
             if (!value(o.ScreenshotPath)) return false;
+        } else if (a == "--profile-frame") {
+            o.ProfileFrame = true;
+        } else if (a == "--plain-frames") {
+            o.PlainFrames = true;
+        } else if (a == "--frames") {
+            if (!value(v)) return false;
+            if (!ParseInt(v, MaxProfileFrames, o.ProfileFrames) || o.ProfileFrames < 1) {
+                error = "--frames " + v + ": expected a number from 1 to " + std::to_string(MaxProfileFrames);
+                return false;
+            }
         } else if (a == "--perf-test") {
             o.PerfTest = true;
         } else if (a == "--no-ghost") {
@@ -188,8 +202,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
         error = "--speed belongs to --replay in a window";
         return false;
     }
-    const bool run = o.Headless || !o.ScreenshotPath.empty();
-    const char* mode = o.Headless ? "--headless" : "--screenshot";
+    if (o.ProfileFrame && (o.Headless || !o.ScreenshotPath.empty() || !o.ReplayPath.empty())) {
+        error = "--profile-frame runs on its own: no --headless, --screenshot or --replay";
+        return false;
+    }
+    const bool run = o.Headless || !o.ScreenshotPath.empty() || o.ProfileFrame;
+    const char* mode = o.Headless ? "--headless" : o.ProfileFrame ? "--profile-frame" : "--screenshot";
     if (run && o.Level.empty() && o.ReplayPath.empty()) {
         error = std::string(mode) + " needs --level NAME";
         return false;
