@@ -202,6 +202,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
         error = "--speed belongs to --replay in a window";
         return false;
     }
+    if (!o.ProfileFrame && o.ProfileFrames != TCommandLine{}.ProfileFrames) {
+        error = "--frames belongs to --profile-frame";
+        return false;
+    }
     if (o.ProfileFrame && (o.Headless || !o.ScreenshotPath.empty() || !o.ReplayPath.empty())) {
         error = "--profile-frame runs on its own: no --headless, --screenshot or --replay";
         return false;
@@ -217,7 +221,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
         return false;
     }
     if (!run && o.Ticks >= 0) {
-        error = "--ticks belongs to --headless or --screenshot";
+        error = "--ticks belongs to --headless, --screenshot or --profile-frame";
         return false;
     }
     if (run && (o.RunForSeconds > 0 || !o.ShotsDir.empty())) {

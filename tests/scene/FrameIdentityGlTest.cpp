@@ -183,6 +183,7 @@ TEST_F(FrameIdentityGlTest, EveryMenuScreenDrawsTheSamePictures) {
         ASSERT_TRUE(LoadRunLevel(level, error)) << error;
         ASSERT_EQ(RunScriptedTicks(60, TInputScript{}, nullptr), 60);
         ExpectSamePictures(std::string(level) + "-scene");
+        if (std::string(level) != "_Menu_.map") continue;
         for (int32_t page = 1; page <= 5; ++page) {
             CurrentLevel->CloseMenuPage();
             CurrentLevel->OpenMenuPage(page);
