@@ -21,11 +21,13 @@
 #include "level/Mechanics.h"
 #include "platform/GlWindow.h"
 #include "platform/Screenshot.h"
+#include "render/FrameProfile.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -239,13 +241,52 @@ void PlayFade(TGlWindow& gl) {
     }
 }
 
+// The frame of tick 900 of the rolling run at 1024 × 768, drawn again and
+// again by the plain path (0) and the cheaper one (1), and between the
+// frames one full-screen textured, blended quad timed the same way (a
+// Finish before and after): the frame's cost in such passes, and the same
+// for the frame's own passes with the profile's counting in between.
+void BM_ZestarsFramePasses(benchmark::State& state) {
+    std::string error;
+    if (!GameReady(error)) return state.SkipWithError(error.c_str());
+    TGlWindow* gl = SwitchWindow(error);
+    if (!gl) return state.SkipWithError(error.c_str());
+    if (!StartZestars(error, gl->DrawnWidth, gl->DrawnHeight)) return state.SkipWithError(error.c_str());
+    for (int32_t i = 0; i < 900 && LoopLevel; ++i)
+        RunOneTick(*LoopLevel);
+    Seed(100);
+    PlainFrames = state.range(0) == 0;
+    DrawFrame(*LoopLevel);
+    DrawFrame(*LoopLevel);
+    std::vector<double> frames, passes;
+    for (auto _ : state) {
+        Renderer().Finish();
+        const auto start = std::chrono::steady_clock::now();
+        DrawFrame(*LoopLevel); // ends with a Finish
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        passes.push_back(TimeFullScreenPass(true, true));
+        state.ResumeTiming();
+    }
+    PlainFrames = false;
+    const double frame = Median(frames), pass = Median(passes);
+    state.SetLabel(state.range(0) == 0 ? "plain frames" : "cheaper frames");
+    state.counters["frame ms"] = frame;
+    state.counters["full-screen pass ms"] = pass;
+    state.counters["passes"] = pass > 0.0 ? frame / pass : 0.0;
+}
+BENCHMARK(BM_ZestarsFramePasses)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
 // A level switch under GL at 1024 × 768: both captures, the loading picture
-// and the load of the target from the archive. The fade is not timed.
+// and the load of the target from the archive, drawn by the plain path (0)
+// and the cheaper one (1). The fade is not timed.
 void BM_LevelSwitchGl(benchmark::State& state) {
     std::string error;
     if (!GameReady(error)) return state.SkipWithError(error.c_str());
     TGlWindow* gl = SwitchWindow(error);
     if (!gl) return state.SkipWithError(error.c_str());
+    PlainFrames = state.range(0) == 0;
     if (!StartZestars(error, gl->DrawnWidth, gl->DrawnHeight)) return state.SkipWithError(error.c_str());
     DrawFrame(*LoopLevel);
     for (auto _ : state) {
@@ -258,9 +299,11 @@ void BM_LevelSwitchGl(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["switches/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(state.range(0) == 0 ? "plain frames" : "cheaper frames");
+    PlainFrames = false;
     ReportMemory(state);
 }
-BENCHMARK(BM_LevelSwitchGl)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_LevelSwitchGl)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // 200 switches, each loading its target: the resident memory after the first
 // and after the last, which must stay close.

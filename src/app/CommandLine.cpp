@@ -41,6 +41,10 @@ const TOptionHelp OptionHelp[] = {
     {"--validate FILE.gbv", "replay headless and check the level and the end state; exit 0 when both match"},
     {"--perf-test", "run the performance test in a window (the main level's test run to\n"
                     "tick 1000) and print its frame times and verdict"},
+    {"--profile-frame --level NAME --ticks N [--frames K] [--input FILE]",
+     "run N ticks, then draw that frame K times (default 20) in a window\n"
+     "and print each pass's time, triangles, binds and covered pixels"},
+    {"--plain-frames", "draw frames the plain way: every piece sent and blended each frame"},
     {"--run-for SECONDS", "quit after this long and print frame statistics"},
     {"--shots DIR", "save a screenshot into DIR every --shot-every SECONDS (default 2)"},
     {"--version", "print the version"},
@@ -127,6 +131,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
             if (!value(o.ShotsDir)) return false;
         } else if (a == "--screenshot") {
             if (!value(o.ScreenshotPath)) return false;
+        } else if (a == "--profile-frame") {
+            o.ProfileFrame = true;
+        } else if (a == "--plain-frames") {
+            o.PlainFrames = true;
+        } else if (a == "--frames") {
+            if (!value(v)) return false;
+            if (!ParseInt(v, MaxProfileFrames, o.ProfileFrames) || o.ProfileFrames < 1) {
+                error = "--frames " + v + ": expected a number from 1 to " + std::to_string(MaxProfileFrames);
+                return false;
+            }
         } else if (a == "--perf-test") {
             o.PerfTest = true;
         } else if (a == "--no-ghost") {
@@ -208,8 +222,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
         error = "--speed belongs to --replay in a window";
         return false;
     }
-    const bool run = o.Headless || !o.ScreenshotPath.empty();
-    const char* mode = o.Headless ? "--headless" : "--screenshot";
+    if (!o.ProfileFrame && o.ProfileFrames != TCommandLine{}.ProfileFrames) {
+        error = "--frames belongs to --profile-frame";
+        return false;
+    }
+    if (o.ProfileFrame && (o.Headless || !o.ScreenshotPath.empty() || !o.ReplayPath.empty())) {
+        error = "--profile-frame runs on its own: no --headless, --screenshot or --replay";
+        return false;
+    }
+    const bool run = o.Headless || !o.ScreenshotPath.empty() || o.ProfileFrame;
+    const char* mode = o.Headless ? "--headless" : o.ProfileFrame ? "--profile-frame" : "--screenshot";
     if (run && o.Level.empty() && o.ReplayPath.empty()) {
         error = std::string(mode) + " needs --level NAME";
         return false;
@@ -219,7 +241,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
         return false;
     }
     if (!run && o.Ticks >= 0) {
-        error = "--ticks belongs to --headless or --screenshot";
+        error = "--ticks belongs to --headless, --screenshot or --profile-frame";
         return false;
     }
     if (run && (o.RunForSeconds > 0 || !o.ShotsDir.empty())) {

@@ -39,6 +39,12 @@ struct TCommandLine {
     std::string RecordsServer;
     // --perf-test: the performance test in a window, its figures printed.
     bool PerfTest = false;
+    // --profile-frame: the frame of tick --ticks drawn --frames times, each
+    // pass timed and counted. --plain-frames draws every frame the plain way
+    // (each piece sent every frame, blended), in any run.
+    bool ProfileFrame = false;
+    int32_t ProfileFrames = 20;
+    bool PlainFrames = false;
 };
 
 // False with a message naming the option on anything wrong.
@@ -59,3 +65,4 @@ constexpr int32_t MaxWindowSide = 16384;
 constexpr int32_t MaxRunTicks = 1000000000;
 constexpr int32_t MaxRunSeconds = 86400;
 constexpr int32_t MaxReplaySpeed = 64;
+constexpr int32_t MaxProfileFrames = 10000;

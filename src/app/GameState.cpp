@@ -19,6 +19,20 @@ bool ResetTiming = false;
 bool Paused = false;
 
 std::function<void()> PresentFrame;
+std::function<int32_t()> GetSwapInterval;
+std::function<void(int32_t)> SetSwapInterval;
+
+TPresentAtOnce::TPresentAtOnce() {
+    if (!GetSwapInterval || !SetSwapInterval) return;
+    Saved = GetSwapInterval();
+    if (Saved == 0) return;
+    SetSwapInterval(0);
+    Changed = true;
+}
+
+TPresentAtOnce::~TPresentAtOnce() {
+    if (Changed && SetSwapInterval) SetSwapInterval(Saved);
+}
 
 TLoopLevel* LoopLevel = nullptr;
 TGameHooks GameHooks;

@@ -29,3 +29,21 @@ constexpr int32_t TickLengthMs = 10;
 
 // Shows the drawn back buffer (the platform's buffer swap); empty with no window.
 extern std::function<void()> PresentFrame;
+// The platform's swap interval: 0 presents at once, 1 waits for the
+// display's refresh, −1 adaptively. Both empty with no window.
+extern std::function<int32_t()> GetSwapInterval;
+extern std::function<void(int32_t)> SetSwapInterval;
+// While one lives, presents do not wait for the display, so the loading
+// pictures of a load or a switch show at once; the interval in force before
+// comes back when it goes. Nested ones leave it to the outermost.
+class TPresentAtOnce {
+  public:
+    TPresentAtOnce();
+    ~TPresentAtOnce();
+    TPresentAtOnce(const TPresentAtOnce&) = delete;
+    TPresentAtOnce& operator=(const TPresentAtOnce&) = delete;
+
+  private:
+    bool Changed = false;
+    int32_t Saved = 0;
+};

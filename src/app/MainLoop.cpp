@@ -4,6 +4,7 @@
 #include "app/Random.h"
 #include "app/SiteTrace.h"
 #include "assets/MassFile.h"
+#include "render/FrameProfile.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>
@@ -196,6 +197,7 @@ bool RunOneTick(TLoopLevel& level) {
 void DrawFrame(TLoopLevel& level) {
     level.PrepareFrame();
     BeginFrame();
+    ProfilePass("clear");
     Renderer().Clear(Gl::ColorBufferBit | Gl::DepthBufferBit);
     level.DrawLevel();
     Renderer().Finish();
@@ -276,5 +278,7 @@ void ResetMainLoop() {
     LoopLevel = nullptr;
     LoopHooks = TLoopHooks{};
     PresentFrame = nullptr;
+    GetSwapInterval = nullptr;
+    SetSwapInterval = nullptr;
     Clock = nullptr;
 }

@@ -152,7 +152,8 @@ void TMyTexture::SendToRenderer(const std::vector<uint8_t>& buffer, int32_t byte
     const uint32_t format = bytesPerPixel == 3 ? Gl::Rgb : Gl::Rgba;
     bool stored = r.TexImage2D(internal, UploadWidth, UploadHeight, format, buffer.data());
     // A compressed format the driver lacks falls back to the plain one.
-    if (!stored && internal != Gl::Rgb8 && internal != Gl::Rgba8)
+    const bool fellBack = !stored && internal != Gl::Rgb8 && internal != Gl::Rgba8;
+    if (fellBack)
         stored = r.TexImage2D(bytesPerPixel == 3 ? Gl::Rgb8 : Gl::Rgba8, UploadWidth, UploadHeight, format,
                               buffer.data());
     if (!stored) {
@@ -167,6 +168,13 @@ void TMyTexture::SendToRenderer(const std::vector<uint8_t>& buffer, int32_t byte
     SetTexEnv(Gl::Modulate);
     GlId = int32_t(name);
     GlGeneration = RenderContextGeneration();
+    // An RGB picture has no alpha; a compressed RGBA one's alpha is the
+    // compressor's, not ours to vouch for.
+    bool opaque = bytesPerPixel == 3 || internal == Gl::Rgba8 || fellBack;
+    if (bytesPerPixel == 4)
+        for (size_t i = 3; opaque && i < buffer.size(); i += 4)
+            opaque = buffer[i] == 255;
+    Opaque = opaque;
     Library->MemoryTotal += int64_t(UploadWidth) * UploadHeight * 4;
 }
 
@@ -192,6 +200,7 @@ void TMyTexture::Release() {
         Renderer().DeleteTexture(uint32_t(GlId));
     }
     GlId = -1;
+    Opaque = false;
     if (!Main)
         for (auto& copy : Copies) {
             if (copy) copy->Release();

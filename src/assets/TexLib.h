@@ -45,7 +45,11 @@ class TMyTexture {
     TTexLib* Library = nullptr;
     bool Exists = false;
     int32_t FileSize = 0;
-    int32_t GlId = -1;         // −1 while not uploaded
+    int32_t GlId = -1; // −1 while not uploaded
+    // Every texel uploaded (the padding round the picture too) is fully
+    // opaque: drawn with an opaque colour it covers what lies below, and
+    // blending it changes nothing. Known once uploaded.
+    bool Opaque = false;
     uint32_t GlGeneration = 0; // the render context GlId belongs to
     bool Needed = false;
     bool WorkTexture = false;

@@ -1,10 +1,13 @@
 #include "game/CurrentLevelLoop.h"
 
+#include "app/GameState.h"
 #include "app/InputState.h"
 #include "app/SiteTrace.h"
 #include "game/GameMan.h"
 #include "game/ReplayRun.h"
 #include "level/Level.h"
+
+#include <optional>
 
 TCurrentLevelLoop CurrentLevelLoop;
 
@@ -97,8 +100,16 @@ void TCurrentLevelLoop::CarryOutSwitch() {
     if (!old) return;
     ResetTiming = true;
     if (!old->CaptureSwitchFrame() || old->SwitchKind == SwitchTeleport) return;
-    if (GameMan && GameMan->SwitchNeedsLoading()) old->DrawSwitchLoadingPicture();
-    TLevel* now = GameMan ? GameMan->SwitchLevels() : nullptr;
+    TLevel* now = nullptr;
+    {
+        const bool loading = GameMan && GameMan->SwitchNeedsLoading();
+        std::optional<TPresentAtOnce> atOnce;
+        if (loading) {
+            atOnce.emplace();
+            old->DrawSwitchLoadingPicture();
+        }
+        now = GameMan ? GameMan->SwitchLevels() : nullptr;
+    }
     if (!now) {
         // No game to switch in: the level plays again.
         old->RestartLevel(old->PlaysAutoReplay(), false);

@@ -7,6 +7,7 @@
 #include "assets/Font.h"
 #include "assets/TexLib.h"
 #include "assets/Texts.h"
+#include "render/FrameProfile.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>
@@ -98,12 +99,14 @@ void TLevel::DrawLevel() {
     }
     TRenderBackend& r = Renderer();
     // 2.
+    ProfilePass("sky");
     Materials.Base.Apply();
     r.DepthFunc(Gl::Always);
     // 3. The sky in screen units, then the world with the frame's lights.
     ScreenProjection(ViewWidth, ViewHeight);
     int32_t skyDrawn = 0;
     Sky.Draw(skyDrawn, EditView, SkyViewOf(*this));
+    ProfilePass("lights setup");
     Lights.PrepareFrame();
     // 4. Layers from the farthest; the mechanics right after the playing layer.
     for (auto& layer : Layers.Layers) {
@@ -117,12 +120,14 @@ void TLevel::DrawLevel() {
             Brush.Draw(layer->Number, true, &current);
         }
         if (layer->Number == 0) {
+            ProfilePass("mechanics");
             Layers.SetView(*layer, CameraRoll);
             SetLighting(false);
             MechanicMan.DrawAll();
         }
     }
     // 5.
+    ProfilePass("overlay");
     if (!Layers.Layers.empty()) {
         Layers.BeginPlayingLayerOverlay(CameraRoll);
         // Emitters that went with the player draw over everything it passes.
@@ -130,6 +135,7 @@ void TLevel::DrawLevel() {
         DrawGhost();
     }
     // 7. The rising scores and the x-hints over the playing layer.
+    ProfilePass("hints");
     Materials.Base.Apply();
     SetLighting(false);
     if (!Layers.Layers.empty()) {
@@ -140,7 +146,9 @@ void TLevel::DrawLevel() {
     // 8. The status line with an open menu page, the game menu, the help
     // and round-over screens, the main menu's keys; then back to screen
     // units for the overlays.
+    ProfilePass("status line");
     if (!GameMenuOpen && !HelpOpen) DrawStatusLine();
+    ProfilePass("menu");
     if (GameMenuOpen) DrawGameMenu();
     if (HelpOpen) DrawHelp();
     if (RoundOver) DrawRoundOver();
@@ -149,6 +157,7 @@ void TLevel::DrawLevel() {
     SetLighting(false);
     ScreenProjection(ViewWidth, ViewHeight);
     // 9. The restart fade.
+    ProfilePass("restart fade");
     if (RestartPending && !GameMenuOpen && !HelpOpen && RestartCountdown <= 150) {
         const float opacity = std::clamp(1.0f - float(RestartCountdown - 50) / 100.0f, 0.0f, 1.0f);
         r.Disable(Gl::Texture2D);

@@ -50,6 +50,7 @@ void TLevel::LoadFromFile(const std::string& given) {
         return;
     }
     Loading = true;
+    const TPresentAtOnce atOnce;
     DrawLoadingScreen(0);
     FileName = path;
     const bool ok = LoadFromBytes(bytes);

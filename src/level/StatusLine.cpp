@@ -13,6 +13,7 @@
 #include "gameplay/LevelBoosts.h"
 #include "level/Level.h"
 #include "render/DropEmitter.h"
+#include "render/FrameProfile.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>
@@ -385,11 +386,13 @@ void TLevel::DrawStatusLine() {
     // An open page of a menu level; the level choice keeps its scene in view.
     const std::string& title = Header.LevelTitle;
     if (MenuPage != 0) {
+        ProfilePass("menu");
         DrawMenuPages(title == "GAMEMENU" ? 200 : 255);
         SetProjection(0.0f, 0.0f, 1024.0f, h, 0.0f);
         Materials.Base.Apply();
         SetLighting(false);
         ResetBlending();
+        ProfilePass("status line");
     }
     if (title == "GAMEMENU" || title == "MAINMENU") return;
     const TRollix* p = Player();

@@ -22,8 +22,10 @@
 #include "level/Mechanics.h"
 #include "level/StatusLine.h"
 #include "main/ReplayValidate.h"
+#include "platform/FrameProfileRun.h"
 #include "platform/GameLoop.h"
 #include "platform/Screenshot.h"
+#include "render/RenderContext.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -102,7 +104,9 @@ int main(int argc, char** argv) {
         FreeMusicMan();
         return result;
     }
+    PlainFrames = options.PlainFrames;
     if (!options.ScreenshotPath.empty()) return RunScreenshot(options, std::cout, std::cerr);
+    if (options.ProfileFrame) return RunFrameProfile(options, std::cout, std::cerr);
     // Played in a window, the game keeps the player profiles and its settings.
     GameDataFile = UserDataDir() + "MubDat.ini";
     SettingsPath = UserConfigDir() + SettingsFileName;

@@ -261,6 +261,11 @@ int RunWindowedGame(const TGameStartOptions& options) {
         run.AfterPresent(MilliClock(), saving);
         if (run.Over()) QuitRequested = true;
     };
+    // The loading pictures present at once and the display's wait comes back after.
+    GetSwapInterval = [] { return int32_t(SDL_GL_GetSwapInterval()); };
+    SetSwapInterval = [](int32_t interval) {
+        if (SDL_GL_SetSwapInterval(interval) != 0 && interval == -1) SDL_GL_SetSwapInterval(1);
+    };
     LoopHooks.CloseWindow = [] { QuitRequested = true; };
     // The music streams between the ticks and the frame of a timer event.
     LoopHooks.MusicFrame = [] { MusicMan.Tick(false); };

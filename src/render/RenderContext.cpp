@@ -7,12 +7,14 @@
 #include <cmath>
 
 TFrameView FrameView;
+bool PlainFrames = false;
 TBox2 ViewRect;
 
 uint32_t CachedTexture = NoCache;
 uint32_t CachedBlendSrc = NoCache, CachedBlendDst = NoCache;
 uint32_t CachedTexEnv = NoCache;
 bool CachedLighting = false;
+bool CachedBlendOn = true;
 int32_t CachedViewportWidth = -1, CachedViewportHeight = -1;
 bool ForceViewport = true;
 
@@ -30,6 +32,7 @@ void ForgetCaches() {
     CachedBlendSrc = CachedBlendDst = NoCache;
     CachedTexEnv = NoCache;
     CachedLighting = false;
+    CachedBlendOn = false; // as a new context starts
     CachedViewportWidth = CachedViewportHeight = -1;
     ForceViewport = true;
 }
@@ -41,6 +44,11 @@ bool Finite(float v) {
 
 TRenderBackend& Renderer() {
     return Backend ? *Backend : Nowhere();
+}
+
+std::unique_ptr<TRenderBackend> ExchangeRenderBackend(std::unique_ptr<TRenderBackend> backend) {
+    std::swap(Backend, backend);
+    return backend;
 }
 
 bool RenderContextReady() {
@@ -194,6 +202,23 @@ void ResetBlending() {
     CachedBlendDst = Gl::OneMinusSrcAlpha;
     CachedTexEnv = Gl::Modulate;
     CachedLighting = false;
+    CachedBlendOn = true;
+}
+
+void SetBlending(bool on) {
+    if (FrameView.EditView) on = true;
+    if (on == CachedBlendOn) return;
+    if (on)
+        Renderer().Enable(Gl::Blend);
+    else
+        Renderer().Disable(Gl::Blend);
+    CachedBlendOn = on;
+}
+
+bool BlendKeepsOpaque() {
+    if (FrameView.EditView) return false;
+    return (CachedBlendSrc == Gl::SrcAlpha || CachedBlendSrc == Gl::One) &&
+           (CachedBlendDst == Gl::OneMinusSrcAlpha || CachedBlendDst == Gl::Zero);
 }
 
 void BindTexture(uint32_t name) {

@@ -34,6 +34,10 @@ struct TColor4 {
 };
 
 extern TFrameView FrameView;
+// Frames drawn the plain way: every piece sent every frame and blended, as
+// before the frames were made cheaper. The same pixels either way; kept so
+// that tests can compare the two.
+extern bool PlainFrames;
 // The world rectangle currently projected, grown to cover a rolled view.
 extern TBox2 ViewRect;
 
@@ -43,6 +47,7 @@ extern uint32_t CachedTexture;
 extern uint32_t CachedBlendSrc, CachedBlendDst;
 extern uint32_t CachedTexEnv;
 extern bool CachedLighting;
+extern bool CachedBlendOn;
 extern int32_t CachedViewportWidth, CachedViewportHeight;
 extern bool ForceViewport;
 
@@ -52,6 +57,10 @@ void InitRenderContext(std::unique_ptr<TRenderBackend> backend);
 // Drops the backend and forgets every cache. Nothing happens without a context.
 void ReleaseRenderContext();
 bool RenderContextReady();
+// Puts another backend in front of the same context (the frame profile's
+// counting one) and gives back the one it replaces: no state is set, no
+// cache forgotten and the generation stays.
+std::unique_ptr<TRenderBackend> ExchangeRenderBackend(std::unique_ptr<TRenderBackend> backend);
 // Changes whenever a context is made or dropped: names of GL objects made
 // under another generation mean nothing now.
 uint32_t RenderContextGeneration();
@@ -70,6 +79,12 @@ void RotateAbout(TVec2 point, float degrees);
 void ResetBlending();
 void BindTexture(uint32_t name);
 void SetBlend(uint32_t src, uint32_t dst);
+// Blending on or off. It is on from ResetBlending; a piece that is opaque
+// whatever lies below turns it off around itself.
+void SetBlending(bool on);
+// Whether the blend pair set now leaves an opaque fragment (alpha 1) exactly
+// as it comes: then blending it is the same as not blending.
+bool BlendKeepsOpaque();
 void SetTexEnv(uint32_t mode);
 void SetLighting(bool on);
 void SetViewport(int32_t width, int32_t height);

@@ -5,6 +5,7 @@
 #include "app/SiteTrace.h"
 #include "assets/ByteStream.h"
 #include "assets/TexLib.h"
+#include "render/FrameProfile.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>
@@ -343,7 +344,9 @@ void TMSky::Draw(int32_t& counter, bool editView, const TSkyView& view) const {
         if (RenderSprites) DrawSprites();
         if (RenderMoon && RenderGlow && GlowBehindMoon) DrawGlow(counter);
         if (RenderMoon) DrawMoon(counter);
+        ProfilePass("clouds");
         if (RenderClouds) DrawClouds(counter);
+        ProfilePass("sky");
         if (RenderMoon && RenderGlow && !GlowBehindMoon) DrawGlow(counter);
     }
     // 4. The colour arrays leave the current colour undefined: back to white.
@@ -361,8 +364,17 @@ void TMSky::DrawBackground() const {
     }
     const TBox2 v = ViewRect;
     r.Disable(Gl::Texture2D);
-    r.Enable(Gl::DepthTest);
-    r.DepthFunc(Gl::Always);
+    // The plain way writes the depth of every pixel, which nothing reads;
+    // the cheaper one leaves that out and, with both colours opaque, the
+    // blending too.
+    const bool plain = PlainFrames;
+    if (plain) {
+        r.Enable(Gl::DepthTest);
+        r.DepthFunc(Gl::Always);
+    }
+    const bool unblended =
+        !plain && TopColor.A == 255 && BottomColor.A == 255 && CachedBlendOn && BlendKeepsOpaque();
+    if (unblended) SetBlending(false);
     r.Begin(Gl::TriangleFan);
     r.Color4ub(TopColor.R, TopColor.G, TopColor.B, TopColor.A);
     r.Vertex2f(v.Left + 0.1f, v.Top + 0.1f);
@@ -371,8 +383,9 @@ void TMSky::DrawBackground() const {
     r.Vertex2f(v.Right - 0.1f, v.Bottom - 0.1f);
     r.Vertex2f(v.Left + 0.1f, v.Bottom - 0.1f);
     r.End();
+    if (unblended) SetBlending(true);
     // The rest of the frame draws without the depth test, as it did before.
-    r.Disable(Gl::DepthTest);
+    if (plain) r.Disable(Gl::DepthTest);
     r.Enable(Gl::Texture2D);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/Random.h"
 #include "app/SiteTrace.h"
+#include "render/FrameProfile.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>
@@ -196,21 +197,28 @@ void TLayers::DrawLayer(TLayer& layer, float cameraRoll, bool editView) {
     DrawnNumber = layer.Number;
     SetView(layer, cameraRoll);
     if (AnySolo() && !layer.Solo) return;
+    ProfilePass("lights layer", layer.Number);
     SetLighting(true);
     if (Hooks.SwitchOnLights) Hooks.SwitchOnLights(layer);
+    ProfilePass("characters layer", layer.Number);
     if (Hooks.DrawAssignedFigures && Hooks.DrawAssignedFigures(layer)) SetView(layer, cameraRoll);
     if (Hooks.ApplyFigureMaterial) Hooks.ApplyFigureMaterial();
     if (layer.Number == 0 && Hooks.DrawCharacters) Hooks.DrawCharacters();
+    ProfilePass("water layer", layer.Number);
     if (Hooks.ApplyWaterMaterial) Hooks.ApplyWaterMaterial();
     if (Hooks.DrawWater)
         for (TWater* w : layer.Waters)
             Hooks.DrawWater(w);
+    ProfilePass("particles layer", layer.Number);
     if (Hooks.DrawParticles) Hooks.DrawParticles(layer);
+    ProfilePass("layer", layer.Number);
     if (Hooks.ApplySplineObjectMaterial) Hooks.ApplySplineObjectMaterial();
     if (Hooks.DrawSplineObject)
         for (TSplineObj* o : layer.SplineObjects)
             Hooks.DrawSplineObject(o);
+    ProfilePass("characters layer", layer.Number);
     if (layer.Number == 0 && Hooks.DrawCharacterFronts) Hooks.DrawCharacterFronts();
+    ProfilePass("fog layer", layer.Number);
     if (!editView && Hooks.DrawFog) Hooks.DrawFog(layer);
 }
 

@@ -1192,6 +1192,14 @@ void TMesh::Draw(int32_t) {
     }
     r.Color4ub(Color.R, Color.G, Color.B, Color.A);
     if (Material) Material->Apply();
+    // A piece opaque in its texture and its colours hides what lies below
+    // whatever the blend pair does with it, and every fragment passes the
+    // alpha test below 1: no blending and no test, the same pixels, and the
+    // driver may shade whole tiles the quick way.
+    const bool unblended = !PlainFrames && CachedBlendOn && BlendKeepsOpaque() && DrawsOpaque(texture, id);
+    const bool untested = unblended && AlphaRef < 1.0f;
+    if (unblended) SetBlending(false);
+    if (untested) r.Disable(Gl::AlphaTest);
     if (g.Groups.empty()) {
         DrawRun(g.Triangles, 0, int32_t(g.Triangles.size()));
     } else {
@@ -1224,7 +1232,16 @@ void TMesh::Draw(int32_t) {
         }
         flush();
     }
+    if (unblended) SetBlending(true);
+    if (untested) r.Enable(Gl::AlphaTest);
     if (AlphaRef != 0) r.AlphaFunc(Gl::Greater, 0.0f);
+}
+
+bool TMesh::DrawsOpaque(const TMyTexture* texture, int32_t id) const {
+    if (id > 0 && !(texture && texture->Opaque)) return false;
+    // The mesh colour also stands for vertices past the colour list.
+    if (Color.A != 255) return false;
+    return std::all_of(Colors.begin(), Colors.end(), [](const TRgba& c) { return c.A == 255; });
 }
 
 TPointGrid::TPointGrid(const std::vector<TVec2>& points) {

@@ -218,6 +218,9 @@ class TMesh {
     int32_t AddVertex(TVec2 m, int32_t edgeX, int32_t edgeY);
     void ValidateIndices();
     void DrawRun(const std::vector<TTriangle>& triangles, int32_t first, int32_t count);
+    // Every fragment comes out with alpha 1: the texture (id 0: none) and
+    // the colours are opaque.
+    bool DrawsOpaque(const TMyTexture* texture, int32_t id) const;
 };
 
 // A uniform grid over a fixed set of points, for asking which points may lie

@@ -14,6 +14,7 @@
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -152,6 +153,56 @@ TEST_F(LevelSwitchGame, SwitchLoadsIntoTheOtherSlotAndBackRestartsTheLevelThere)
     EXPECT_EQ(GameMan->OtherLevel(rolling), falling);
     EventsUntilSettled();
     EXPECT_EQ(LoopLevel->FileName(), "Rolling.map");
+}
+
+// Xvfb has no display to wait for, so the swap-interval calls through the
+// platform's interface are recorded: a load and a switch that loads show
+// their pictures with interval 0 and put the interval in force back after;
+// a switch to the level in the other slot loads nothing and changes nothing,
+// and so does everything with the wait already off.
+TEST_F(LevelSwitchGame, LoadingPicturesPresentAtOnceAndTheWaitComesBackAfter) {
+    for (const int32_t vsync : {1, -1, 0}) {
+        SCOPED_TRACE("interval " + std::to_string(vsync));
+        int32_t interval = vsync;
+        std::vector<int32_t> calls, presentedWith;
+        GetSwapInterval = [&] { return interval; };
+        SetSwapInterval = [&](int32_t i) {
+            calls.push_back(i);
+            interval = i;
+        };
+        PresentFrame = [&] { presentedWith.push_back(interval); };
+        const std::vector<int32_t> waitsOffAndBack =
+            vsync == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{0, vsync};
+
+        ASSERT_TRUE(GameHooks.LoadLevel(vsync == 1 ? "Rolling.map" : "Zestars.map"));
+        EXPECT_EQ(calls, waitsOffAndBack) << "the first load";
+        TLevel* first = CurrentLevel;
+        for (int32_t i = 0; i < 20; ++i)
+            Event();
+        calls.clear();
+        presentedWith.clear();
+        Gate("Falling.map");
+        Event(); // old picture, loading picture, load
+        EXPECT_EQ(calls, waitsOffAndBack) << "the switch that loads";
+        ASSERT_EQ(presentedWith, std::vector<int32_t>{0}) << "the loading picture shows at once";
+        EventsUntilSettled();
+        ASSERT_EQ(LoopLevel->FileName(), "Falling.map");
+        EXPECT_EQ(interval, vsync);
+        EXPECT_TRUE(std::all_of(presentedWith.begin() + 1, presentedWith.end(), [&](int32_t i) {
+            return i == vsync;
+        })) << "the fade's frames wait as before";
+
+        calls.clear();
+        Gate(first->ShortFileName());
+        EventsUntilSettled();
+        EXPECT_EQ(CurrentLevel, first);
+        EXPECT_TRUE(calls.empty()) << "a restart in the other slot loads nothing";
+        ResetGame();
+        InstallGameHooks();
+        GameHooks.CreateRenderContext = [] { PrepareRenderContext(std::make_unique<TNullRenderBackend>()); };
+    }
+    GetSwapInterval = nullptr;
+    SetSwapInterval = nullptr;
 }
 
 TEST_F(LevelSwitchGame, SwitchNeverMakesAnEmptySlotCurrent) {

@@ -42,6 +42,16 @@ TEST(CommandLine, AcceptsTheOptionsAndTheirValues) {
 
     ASSERT_TRUE(ParseCommandLine({"--screenshot", "s.png", "--level", "A", "--ticks", "5"}, o, error));
     EXPECT_EQ(o.ScreenshotPath, "s.png");
+    EXPECT_FALSE(o.ProfileFrame);
+    EXPECT_FALSE(o.PlainFrames);
+    ASSERT_TRUE(ParseCommandLine({"--profile-frame", "--level", "Zestars", "--ticks", "900", "--frames", "7",
+                                  "--size", "1024x768", "--plain-frames"},
+                                 o, error))
+        << error;
+    EXPECT_TRUE(o.ProfileFrame);
+    EXPECT_EQ(o.ProfileFrames, 7);
+    EXPECT_EQ(o.Ticks, 900);
+    EXPECT_TRUE(o.PlainFrames);
     ASSERT_TRUE(ParseCommandLine(
         {"--input", "roll.txt", "--run-for", "10", "--shots", "shots", "--shot-every", "3"}, o, error))
         << error;
@@ -94,6 +104,12 @@ TEST(CommandLine, RejectsWhatItCannotUseNamingTheOption) {
         {{"--records-server", "http://h/?a=1"}, "expected an http"},
         {{"--records-server", "http://h/a b"}, "expected an http"},
         {{"--perf-test", "--level", "A"}, "--perf-test runs its own level"},
+        {{"--profile-frame", "--level", "A"}, "--profile-frame needs --ticks"},
+        {{"--profile-frame", "--ticks", "1"}, "--profile-frame needs --level"},
+        {{"--profile-frame", "--headless", "--level", "A", "--ticks", "1"},
+         "--profile-frame runs on its own"},
+        {{"--profile-frame", "--level", "A", "--ticks", "1", "--frames", "0"}, "--frames 0"},
+        {{"--frames", "5"}, "--frames belongs to --profile-frame"},
         {{"--perf-test", "--headless", "--level", "A", "--ticks", "1"}, "--perf-test runs its own level"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,92 @@
+#include "platform/FrameProfileRun.h"
+
+#include "app/GameHooks.h"
+#include "app/HeadlessRunner.h"
+#include "app/InputScript.h"
+#include "app/MainLoop.h"
+#include "app/MainWindow.h"
+#include "app/SiteTrace.h"
+#include "platform/GameWindow.h"
+#include "platform/GlDrivers.h"
+#include "render/FrameProfile.h"
+#include "render/GlRenderBackend.h"
+#include "render/RenderContext.h"
+
+#include <cstdio>
+#include <ostream>
+
+int RunFrameProfile(const TCommandLine& options, std::ostream& out, std::ostream& err) {
+    RecordSite(14701);
+    TInputScript script;
+    std::string error;
+    if (!options.InputPath.empty() && !LoadInputScript(options.InputPath, script, error)) {
+        err << "rollix: " << error << "\n";
+        return 2;
+    }
+    TSdlVideo video;
+    if (!video.Ready()) {
+        err << "rollix: no window for the frame profile: " << video.Error() << "\n";
+        return 1;
+    }
+    TWindowOptions winOptions;
+    winOptions.Title = WindowTitle;
+    if (options.Width > 0) {
+        winOptions.Width = options.Width;
+        winOptions.Height = options.Height;
+    }
+    winOptions.VSync = false;
+    TGameWindow window;
+    if (!window.Create(winOptions, error)) {
+        err << "rollix: " << error << "\n";
+        return 1;
+    }
+    KeepGlDriversLoaded();
+    PrepareRenderContext(std::make_unique<TGlRenderBackend>());
+    struct TTextureRelease {
+        ~TTextureRelease() { ReleaseGameTextures(); }
+    } textureRelease;
+    int32_t width = 0, height = 0;
+    window.DrawableSize(width, height);
+    FormResize(width, height);
+    StartPhase = false;
+    PlainFrames = options.PlainFrames;
+    if (!LoadRunLevel(options.Level, error)) {
+        err << "rollix: " << error << "\n";
+        return 3;
+    }
+    const int32_t ran = RunScriptedTicks(options.Ticks, script, nullptr);
+    if (!LoopLevel) {
+        err << "rollix: the level went away after tick " << ran << "\n";
+        return 3;
+    }
+    // The first frame uploads the textures and fills what the frames keep.
+    DrawFrame(*LoopLevel);
+    DrawFrame(*LoopLevel);
+    std::vector<double> blended, unblended, untextured;
+    std::string table;
+    {
+        TFrameProfiler profiler;
+        for (int32_t f = 0; f < options.ProfileFrames; ++f) {
+            profiler.BeginFrame();
+            DrawFrame(*LoopLevel);
+            profiler.EndFrame();
+            // The unit, measured between the frames of the same run.
+            for (int32_t k = 0; k < 3; ++k) {
+                blended.push_back(TimeFullScreenPass(true, true));
+                unblended.push_back(TimeFullScreenPass(false, true));
+                untextured.push_back(TimeFullScreenPass(true, false));
+            }
+        }
+        table = FormatFrameProfile(profiler, Median(blended), width, height);
+    }
+    window.Present();
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "frame profile: %s after tick %d at %dx%d, %s path, median of %d frames\n"
+                  "one full-screen textured pass: %.2f ms blended, %.2f ms unblended, %.2f ms untextured\n"
+                  "(covered and blended: pixels the pass's triangles cover, in whole views)\n",
+                  options.Level.c_str(), ran, width, height, PlainFrames ? "plain" : "optimised",
+                  options.ProfileFrames, Median(blended), Median(unblended), Median(untextured));
+    out << line << table;
+    return 0;
+}
