@@ -36,4 +36,8 @@ class TLevelBoostWorld : public TBoostWorld {
     // Only the player takes emitters along.
     void AttachFollowers(const TBoost& source, const TRollix& c, const TBoost& effect) override;
     void DetachFollowers(const TBoost& effect) override;
+    bool NearSkyLight(TVec2 p) const override;
+    bool BoostLightFading(const TBoost& b) const override;
+    // The star's light fades to its colour over 500 ticks.
+    void StarLitUp(const TBoost& star) override;
 };

@@ -202,6 +202,10 @@ void TLevel::FinishLoading(bool readOk) {
     // edges: the waters look at them when they prepare.
     GuardErrors([&] { Boosts.LinkShapes(MemberPointers(SplineObjects)); });
     GuardErrors([&] {
+        for (auto& q : Quests.Items)
+            q->Speeches.LinkSpeakers(MemberPointers(SplineObjects), Characters.Count());
+    });
+    GuardErrors([&] {
         Lights.ForgetBoosts();
         BoostLights = LinkBoostLights(MemberPointers(Boosts.Items), Lights);
     });
