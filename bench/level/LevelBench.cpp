@@ -154,6 +154,9 @@ void BM_PlayTicksQuests(benchmark::State& state) {
         if (++ticks % 2000 == 0) level.RestartLevel(false, false);
     }
     state.SetItemsProcessed(state.iterations());
+    // A restart may have just made them idle: two ticks start them again.
+    level.StepPlay(1);
+    level.StepPlay(1);
     int32_t running = 0;
     for (const auto& q : level.Quests.Items)
         running += q->Started ? 1 : 0;
