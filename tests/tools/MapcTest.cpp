@@ -275,8 +275,8 @@ TEST_F(LevelCompiler, QuestsKeepTheirKindsTargetsAndSpeeches) {
                    R"("quests": [
       {"name": "reach", "kind": "zone", "giver": 1, "zone": [0, 0, 100, 50], "autoStart": true, "reward": 9,
        "show": ["exit"], "hide": ["lamp", "exit"], "notForGate": true,
-       "speeches": [{"animation": "Animations\Hi.gms", "object": "wall", "onStart": true},
-                    {"animation": "Animations\Bye.gms", "character": 1, "afterPrevious": true, "next": "light"}]},
+       "speeches": [{"animation": "Animations\\Hi.gms", "object": "wall", "onStart": true},
+                    {"animation": "Animations\\Bye.gms", "character": 1, "afterPrevious": true, "next": "light"}]},
       {"name": "light", "kind": "boost", "target": "lamp", "after": ["reach"], "brightArrows": true}],
     "sounds": [)");
     std::vector<uint8_t> bytes;

@@ -23,9 +23,10 @@ TPixel Over(TPixel below, TColour c, float a) {
     return {Mix(below.C, c, a / out), out};
 }
 
-// Coverage of a disc edge one pixel wide: 1 inside, 0 outside.
+// Coverage of an edge two pixels wide: 1 inside, 0 outside, so that no
+// opaque pixel lies next to a clear one.
 float Inside(float d, float radius) {
-    return Clamp01(radius - d + 0.5f);
+    return Clamp01((radius - d) * 0.5f + 0.5f);
 }
 
 // The arrow points down the picture (towards its bottom edge); the game turns
@@ -113,7 +114,8 @@ TGeneratedPicture StarSlot() {
         for (int32_t x = 0; x < size; ++x) {
             const float dx = float(x) + 0.5f - 32.0f, dy = float(y) + 0.5f - 32.0f;
             const float d = std::hypot(dx, dy), a = std::atan2(dy, dx);
-            TPixel p;
+            // A dim floor under the ring holds ring and star together.
+            TPixel p{{0.12f, 0.12f, 0.22f}, 0.3f * Inside(d, 26.0f)};
             const float ring = std::fabs(d - 27.0f);
             const float lit = Clamp01(0.5f - (dx + dy) / 60.0f);
             p = Over(p, Mix({0.25f, 0.27f, 0.38f}, {0.62f, 0.64f, 0.78f}, lit), Inside(ring, 3.5f));
