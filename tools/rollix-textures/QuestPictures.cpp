@@ -71,9 +71,10 @@ TGeneratedPicture Flower(int32_t frame) {
             TPixel p;
             // The stem and a leaf.
             const float stem = std::fabs(px - (cx + 4.0f * std::sin((py - cy) * 0.05f)));
+            // The stem ends above the picture's foot.
             if (py > cy)
                 p = Over(p, Mix({0.2f, 0.5f, 0.15f}, {0.1f, 0.3f, 0.08f}, px > cx ? 0.6f : 0.0f),
-                         Inside(stem, 4.0f));
+                         Inside(stem, 4.0f) * Clamp01((120.0f - py) / 8.0f));
             const float leaf = std::hypot((px - cx - 16.0f) / 18.0f, (py - 100.0f) / 7.0f);
             p = Over(p, Mix({0.35f, 0.7f, 0.2f}, {0.15f, 0.4f, 0.1f}, (py - 94.0f) / 12.0f),
                      Inside(leaf * 10.0f, 10.0f));
