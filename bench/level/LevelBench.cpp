@@ -98,6 +98,72 @@ void BM_PlayTicksTenCharacters(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayTicksTenCharacters)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
 
+// A level of a floor, the player, a creature, 20 diamonds far away and n
+// running quests that point at them, at the creature and into zones, so every
+// tick computes their pointers and tests their conditions.
+std::vector<uint8_t> QuestLevelBytes(int32_t quests) {
+    TBenchWorld::Get();
+    ScreenWidth = 1024, ScreenHeight = 768;
+    TLevel level;
+    level.Layers.Create(-1, {0.5f, 1.0f});
+    level.SplineObjects.push_back(Floor(level, -3000.0f, 9000.0f, 300.0f));
+    for (int32_t i = 0; i < 20; ++i) {
+        const float x = 2000.0f + float(i) * 150.0f;
+        level.SplineObjects.push_back(MakeMeshObject(
+            level.ObjectWorld, {{x, 200.0f}, {x + 50.0f, 200.0f}, {x + 50.0f, 250.0f}, {x, 250.0f}}, 1e9f));
+        auto b = std::make_unique<TBoost>();
+        b->Type = b->TypeBlock[0] = 14;
+        b->ShapeIndices = {int32_t(level.SplineObjects.size()) - 1};
+        level.Boosts.Items.push_back(std::move(b));
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+        TRollix* c = level.Characters.AddListed();
+        c->StartFigure = 1;
+        c->StartX = float(i) * 400.0f;
+        c->StartY = 100.0f;
+    }
+    for (int32_t i = 0; i < quests; ++i) {
+        auto q = std::make_unique<TQuest>();
+        q->Name = "quest " + std::to_string(i);
+        q->AutoStart = true;
+        q->SetQuestType(uint8_t(i % 3 == 2 ? 0 : 1));
+        if (q->QuestType == 1) q->TargetBoost = i % 20;
+        if (q->QuestType == 0) {
+            q->Giver = i % 2;
+            q->Zone = {5000.0f, 0.0f, 5100.0f, 300.0f};
+        }
+        level.Quests.Items.push_back(std::move(q));
+    }
+    return WriteLevelBytes(level);
+}
+
+// Play ticks with 0 or 20 running quests: what the quests' step and update add.
+void BM_PlayTicksQuests(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = QuestLevelBytes(int32_t(state.range(0)));
+    ResetInputState();
+    TickCount = 1;
+    TickMs = 10;
+    TLevel level;
+    level.LoadFromBytes(bytes);
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        level.StepPlay(1);
+        level.UpdateLevelSounds(true);
+        level.CheckRestartTimer();
+        EndTick();
+        if (++ticks % 2000 == 0) level.RestartLevel(false, false);
+    }
+    state.SetItemsProcessed(state.iterations());
+    // A restart may have just made them idle: two ticks start them again.
+    level.StepPlay(1);
+    level.StepPlay(1);
+    int32_t running = 0;
+    for (const auto& q : level.Quests.Items)
+        running += q->Started ? 1 : 0;
+    state.counters["quests_running"] = running;
+}
+BENCHMARK(BM_PlayTicksQuests)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+
 } // namespace
 
 // One character drawn through the null renderer: at rest, and spinning fast

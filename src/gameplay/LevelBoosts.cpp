@@ -391,6 +391,18 @@ void TLevelBoosts::AdvancePlaced(int32_t ticks) {
             b.HiddenTicks = Saturated(int64_t(b.HiddenTicks) + ticks);
             if (b.HiddenTicks > std::max(100, b.RespawnTime)) Show(b, false, nullptr);
         }
+        if (b.Type == BoostType::Star && b.Visible && b.Shape && !b.Switch('B') && b.Switch('D') &&
+            World->NearSkyLight(ShapeCentre(b)))
+            LightStar(b);
+        if (b.Type == BoostType::Star && b.Shape && b.Switch('B') && !b.Switch('F') &&
+            GroupComplete(b.Group()) && !World->BoostLightFading(b))
+            for (auto& other : Placed.Items) {
+                TBoost& o = *other;
+                if (&o == &b || o.Type != BoostType::Star || !o.Visible || !o.Shape || o.Switch('B') ||
+                    !o.Switch('C') || o.Switch('F') || Length(ShapeCentre(o) - ShapeCentre(b)) > 200.0f)
+                    continue;
+                LightStar(o);
+            }
         if (b.Type == BoostType::Gate && !b.Switch('A') && player && player->Points >= World->TargetScore() &&
             Quests->AllQuestsDone()) {
             b.TypeBlock[1] = 1;
@@ -432,6 +444,10 @@ void TLevelBoosts::PickUp(TRollix& player) {
     if (player.SwallowLeft > 0) return;
     for (int32_t i = 0; i < Placed.Count(); ++i) {
         TBoost& b = *Placed.Items[size_t(i)];
+        if (b.Activation == 4) {
+            if (b.Visible && HasBody(b) && player.Points >= b.MinPoints) StarSlot(i, b, player);
+            continue;
+        }
         if (!Candidate(b, player) || b.Activation == 1) continue;
         bool overlap = false;
         switch (b.Activation) {
@@ -445,7 +461,7 @@ void TLevelBoosts::PickUp(TRollix& player) {
             overlap = OutlineCrosses(player, b);
             break;
         default:
-            break; // star slots belong to the star puzzle
+            break;
         }
         if (!overlap) continue;
         if (!b.IsKeyItem) {
@@ -464,6 +480,53 @@ void TLevelBoosts::PickUp(TRollix& player) {
             player.ActionUsed = true;
         }
     }
+}
+
+bool TLevelBoosts::GroupComplete(uint8_t group) const {
+    for (const auto& item : Placed.Items) {
+        const TBoost& b = *item;
+        if (b.Type != BoostType::Star || b.Switch('F') || b.Group() != group) continue;
+        if (!b.Partner || !b.Partner->Switch('F')) return false;
+    }
+    return true;
+}
+
+void TLevelBoosts::StarSlot(int32_t index, TBoost& slot, TRollix& player) {
+    RecordSite(51109);
+    if (!OutlineCrosses(player, slot) && !CentreInShape(player, slot)) return;
+    TBoost* key = FirstKeyItem(player);
+    const bool pressed = player.Buttons.Action.Pressed;
+    if (key && key->Type == BoostType::Star && key->Source && !slot.Partner) {
+        const bool lit = key->Switch('B');
+        // A lit star fits the slots of its own group; an unlit one any slot.
+        if (!(key->AutoUse || pressed) || (key->AutoUse && !lit) || (lit && key->Group() != slot.Group()))
+            return;
+        TBoost& star = *key->Source;
+        const TVec2 at = ShapeCentre(slot);
+        Show(star, false, &at);
+        star.Partner = &slot;
+        slot.Partner = &star;
+        TBoosts& list = CarriedOf(player);
+        RemoveCarried(player, list, list.IndexOf(key));
+        player.ActionUsed = true;
+        Quests->BoostTaken(index);
+        if (GroupComplete(star.Group()) && Quests->StarQuestRunning()) Quests->CompleteStarQuest();
+        PlaySound("Boosts\\StarPut.ogg", at, 1.0f, -1);
+        return;
+    }
+    if (key || !slot.Partner || !Quests->StarQuestRunning()) return;
+    TBoost& star = *slot.Partner;
+    if (!(star.AutoUse || pressed) || (star.AutoUse && star.Switch('B'))) return;
+    Take(star, player);
+    star.Partner = nullptr;
+    slot.Partner = nullptr;
+    player.ActionUsed = true;
+}
+
+void TLevelBoosts::LightStar(TBoost& star) {
+    star.TypeBlock[2] = 1;
+    PlaySound("Untitled\\Zvoncoky.ogg", ShapeCentre(star), 1.0f, -1);
+    World->StarLitUp(star);
 }
 
 void TLevelBoosts::EdgeTouched(TRollix& c, TSplineObj* owner) {

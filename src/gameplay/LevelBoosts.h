@@ -110,7 +110,13 @@ class TBoostWorld {
     virtual void DetachFollowers(const TBoost& /*effect*/) {}
     // A carried effect taken from the level boost source ran out.
     virtual void EffectRanOut(const TBoost& /*source*/) {}
-    // A star lit up (at the sky light, or beside a lit star of its group).
+    // The point lies within 20 units of the sky's light (the moon as the
+    // playing layer sees it).
+    virtual bool NearSkyLight(TVec2 /*p*/) const { return false; }
+    // The boost's own light is still on its way to a new colour.
+    virtual bool BoostLightFading(const TBoost& /*b*/) const { return false; }
+    // A star has just lit up: its light fades to the lit colour; its
+    // emitters that wait for it start.
     virtual void StarLitUp(const TBoost& /*star*/) {}
 };
 
@@ -191,6 +197,14 @@ class TLevelBoosts : public TBoostHooks {
     bool Candidate(const TBoost& b, const TRollix& player) const;
     bool KeyFits(const TBoost& b, const TRollix& c) const;
     void GateEffect(TBoost& e, TRollix& c);
+    // The player at a star slot: a carried star is put in, or the star it
+    // holds is taken back.
+    void StarSlot(int32_t index, TBoost& slot, TRollix& player);
+    void LightStar(TBoost& star);
+
+  public:
+    // Every star of the group (stars that are not slots) sits in a slot.
+    bool GroupComplete(uint8_t group) const;
 };
 
 // The first boost of that type in the list, or none.

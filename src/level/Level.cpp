@@ -52,6 +52,13 @@ TLevel::TLevel() {
     Physics.Textures = &TextureLookup;
     BoostHooks.World = &BoostWorld;
     Physics.Boosts = &BoostHooks;
+    // The quests hear from the boosts and the characters, and each has a star
+    // system in the particle manager while it exists.
+    Quests.World = &QuestWorld;
+    Quests.QuestAdded = [this](TQuest& q) { QuestWorld.AddStarSystem(q); };
+    Quests.QuestRemoving = [this](TQuest& q) { QuestWorld.RemoveStarSystem(q); };
+    BoostHooks.Quests = &Quests;
+    Physics.Quests = &Quests;
     ParticleMan.World = &ParticleLink;
     WaterEffects = std::make_unique<TLevelWaterEffects>(*this);
     WaterHooks.Effects = WaterEffects.get();
@@ -120,6 +127,8 @@ TLevel::TLevel() {
 
 TLevel::~TLevel() {
     RecordSite(21002);
+    // The speeches forget their animations and speakers, which go first.
+    Quests.ReleaseQuests();
     // The frame animations stop first and forget the objects that show them.
     for (auto& a : FrameAnims.Live) {
         a->OnFinish = nullptr;
@@ -457,6 +466,7 @@ void TLevel::ResetMembers() {
     draw(); // frame animations
     FrameAnims.ResetAll();
     draw(); // quests
+    Quests.ResetQuests();
     draw();
     draw(); // sky and fog
     Sky.Reset();

@@ -21,6 +21,7 @@
 #include "level/LevelBoostLink.h"
 #include "level/LevelHeader.h"
 #include "level/LevelParticles.h"
+#include "level/LevelQuestLink.h"
 #include "level/LevelSounds.h"
 #include "level/LevelTools.h"
 #include "level/Mechanics.h"
@@ -204,6 +205,8 @@ class TLevel {
     TLevelBoosts BoostHooks{Boosts, Physics};
     TLevelBoostWorld BoostWorld{*this};
     TQuests Quests;
+    // What the quests ask of the level; it keeps their star systems.
+    TLevelQuestWorld QuestWorld{*this};
     std::unique_ptr<TParticleSystem> ScoreParticles;
     std::unique_ptr<TParticleSystem> Rain;
     std::array<std::unique_ptr<TParticleSystem>, 2> OwnDropSystems;
@@ -487,6 +490,14 @@ class TLevel {
     // its centre) at the position, scaled, then turned by the angle (radians).
     void DrawPicture(TMyTexture* texture, TVec2 at, bool lit, bool centred, TColor4 colour, float angle,
                      float scaleX, float scaleY);
+    // The same quad, always centred, with a blend pair of the tools' presets
+    // (counted from 0) and a texture environment; lit keeps the world view.
+    void DrawPictureBlended(TMyTexture* texture, TVec2 at, bool lit, uint32_t texEnv, int32_t preset,
+                            TColor4 colour, float angle, float scaleX, float scaleY);
+    // The arrows of the running quests, over the playing layer
+    // (LevelQuestLink.cpp), and their stars on the status line.
+    void DrawQuestArrows();
+    void DrawQuestIndicators();
 
     // ---- Queries ----
     // The first character, or none in a level whose characters are all gone.

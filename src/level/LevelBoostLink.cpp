@@ -110,7 +110,19 @@ void TLevelBoostWorld::EffectRanOut(const TBoost& source) {
         Level.ParticleLink.FireShapeEmitters(*source.Shape, &TParticleSystem_Emiter::FireOnEffectEnd);
 }
 
+bool TLevelBoostWorld::NearSkyLight(TVec2 p) const {
+    return Level.IsNearMoon(p);
+}
+
+bool TLevelBoostWorld::BoostLightFading(const TBoost& b) const {
+    const int32_t i = Level.Boosts.IndexOf(&b);
+    if (i < 0 || size_t(i) >= Level.BoostLights.size()) return false;
+    const TLight* light = Level.BoostLights[size_t(i)]->Light;
+    return light && light->FadeLeft > 0;
+}
+
 void TLevelBoostWorld::StarLitUp(const TBoost& star) {
+    FadeBoostLight(star, true, 500);
     if (star.Shape)
         Level.ParticleLink.RestartShapeEmitters(*star.Shape, &TParticleSystem_Emiter::FireOnLightUp);
 }

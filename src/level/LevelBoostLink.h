@@ -38,6 +38,9 @@ class TLevelBoostWorld : public TBoostWorld {
     void DetachFollowers(const TBoost& effect) override;
     // The emitters of the boost's object that fire when its effect runs out.
     void EffectRanOut(const TBoost& source) override;
-    // The emitters of the star's object that start when it lights up.
+    bool NearSkyLight(TVec2 p) const override;
+    bool BoostLightFading(const TBoost& b) const override;
+    // The star's light fades to its colour over 500 ticks; the emitters of
+    // its object that wait for it start.
     void StarLitUp(const TBoost& star) override;
 };

@@ -133,6 +133,8 @@ void TLevel::DrawLevel() {
         // Emitters that went with the player draw over everything it passes.
         ParticleLink.DrawCarrierCopies();
         DrawGhost();
+        // 6.
+        DrawQuestArrows();
     }
     // 7. The rising scores and the x-hints over the playing layer.
     ProfilePass("hints");

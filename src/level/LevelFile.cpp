@@ -204,6 +204,10 @@ void TLevel::FinishLoading(bool readOk) {
     GuardErrors([&] { Boosts.LinkShapes(MemberPointers(SplineObjects)); });
     GuardErrors([&] { LinkObjects(); });
     GuardErrors([&] {
+        for (auto& q : Quests.Items)
+            q->Speeches.LinkSpeakers(MemberPointers(SplineObjects), Characters.Count());
+    });
+    GuardErrors([&] {
         Lights.ForgetBoosts();
         BoostLights = LinkBoostLights(MemberPointers(Boosts.Items), Lights);
     });

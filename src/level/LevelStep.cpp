@@ -53,11 +53,15 @@ void StepSkyAndFog(TLevel& lv, int32_t tickCount) {
     lv.Fog.Tick(tickCount * TickLengthMs);
 }
 
-void StepQuests(TLevel& lv) {
+void StepQuests(TLevel& lv, int32_t tickCount) {
     Seed(uint32_t(lv.TickCounter));
     Draw();
     Probe("quests");
-    if (lv.PreviousFirstTick) Probe("quests-first-tick");
+    lv.Quests.StepQuests(tickCount);
+    if (lv.PreviousFirstTick) {
+        Probe("quests-first-tick");
+        lv.Quests.FirstTickStart();
+    }
     Draw();
 }
 
@@ -157,7 +161,10 @@ void StepSplineAnimations(TLevel& lv) {
 
 // The quests see this tick's state, except in the first tick after a restart.
 void StepQuestsUpdate(TLevel& lv) {
-    if (!lv.FirstTick) Probe("quests-update");
+    if (!lv.FirstTick) {
+        Probe("quests-update");
+        lv.Quests.UpdateQuests();
+    }
     Draw();
 }
 
@@ -265,7 +272,7 @@ void TLevel::StepPlay(int32_t tickCount) {
     StepFinishTime(*this);
     if (PlayTickHook) PlayTickHook(*this);
     StepSkyAndFog(*this, tickCount);
-    StepQuests(*this);
+    StepQuests(*this, tickCount);
     ToggleOddTick(*this);
     AgeHints(*this, tickCount);
     StepFrameAnimations(*this, tickCount);

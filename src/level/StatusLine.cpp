@@ -397,7 +397,12 @@ void TLevel::DrawStatusLine() {
     if (title == "GAMEMENU" || title == "MAINMENU") return;
     const TRollix* p = Player();
 
-    // The quests' display comes with the quests; the tutorials' keys.
+    // The running quests' stars; the tutorials' keys.
+    DrawQuestIndicators();
+    SetProjection(0.0f, 0.0f, 1024.0f, h, 0.0f);
+    Materials.Base.Apply();
+    SetLighting(false);
+    ResetBlending();
     DrawTutorialHints();
 
     // Time.

@@ -243,8 +243,9 @@ TEST(QuestRecord, ParticleSystemIsStoredPlusOne) {
     }
 }
 
-TQuests SampleQuests() {
-    TQuests list;
+// The list is made in place: quests are not copied or moved, their speeches
+// point back at it.
+void FillSampleQuests(TQuests& list) {
     for (uint8_t type = 0; type < 6; ++type) {
         auto q = std::make_unique<TQuest>();
         q->Name = type == 4 ? "" : "Quest " + std::to_string(type);
@@ -278,11 +279,11 @@ TQuests SampleQuests() {
         list.Items.push_back(std::move(q));
     }
     list.Items[2]->ShowOnDone = {2, 1};
-    return list;
 }
 
 TEST(QuestList, RoundTripsToIdenticalBytes) {
-    TQuests list = SampleQuests();
+    TQuests list;
+    FillSampleQuests(list);
     std::vector<uint8_t> first = Written(list);
     TByteReader in(first);
     TQuests read;
@@ -301,7 +302,8 @@ TEST(QuestList, RoundTripsToIdenticalBytes) {
 }
 
 TEST(QuestList, FindQuestFindsTheFirstOfTwins) {
-    TQuests list = SampleQuests();
+    TQuests list;
+    FillSampleQuests(list);
     list.Items[4]->Name = "Quest 1";
     std::vector<uint8_t> bytes = Written(list);
     TByteReader in(bytes);
@@ -312,7 +314,9 @@ TEST(QuestList, FindQuestFindsTheFirstOfTwins) {
 }
 
 TEST(QuestList, TruncatedAndCorruptedCopiesFailCleanly) {
-    std::vector<uint8_t> full = Written(SampleQuests());
+    TQuests sample;
+    FillSampleQuests(sample);
+    std::vector<uint8_t> full = Written(sample);
     for (size_t n = 0; n < full.size(); ++n) {
         TByteReader in(std::vector<uint8_t>(full.begin(), full.begin() + long(n)));
         TQuests list;
@@ -416,3 +420,44 @@ TEST(QuestList, SmallestRecordsFitTheCountChecks) {
     }
 }
 } // namespace
+
+// Arrows toward a target straight to the right of the player at (100, 50):
+// where along the way, how opaque, how large and how blue.
+TEST(QuestArrow, PlacedAlongTheWayAndFadedByDistance) {
+    struct TCase {
+        float Distance;
+        bool Bright, HideClose;
+        bool Placed;
+        float Along; // from the player, along the pointer
+        int32_t Opacity;
+        float Size;
+        int32_t Blue;
+    } cases[] = {
+        {150.0f, false, false, true, 80.0f, 127, 0.56f, 163},     // fading out as the player arrives
+        {100.0f, false, false, true, 80.0f, 0, 0.56f, 160},       // close: invisible
+        {50.0f, false, false, true, 40.0f, 0, 0.56f, 157},        // closer than 90: pulled back by 90 − d
+        {50.0f, false, true, false, 0.0f, 0, 0.0f, 0},            // … or not placed at all
+        {400.0f, false, false, true, 306.6667f, 255, 0.56f, 176}, // 0.3 + 0.7 × 200 / 300 of the way
+        {900.0f, false, false, true, 135.0f, 177, 0.56f, 202},
+        {2000.0f, false, false, true, 80.0f, 55, 0.49f, 255},
+        {2000.0f, true, false, true, 80.0f, 150, 0.49f, 255}, // bright arrows: at least 150
+        {3500.0f, false, false, true, 0.0f, 0, 0.0f, 0},      // too far: placed, fully transparent
+    };
+    const TVec2 a{100.0f, 50.0f};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.Distance << (c.Bright ? " bright" : "") << (c.HideClose ? " hide" : ""));
+        const TArrowPlace p = PlaceArrow(a, {a.X + c.Distance, a.Y}, c.Bright, false, c.HideClose);
+        EXPECT_EQ(p.Placed, c.Placed);
+        if (!c.Placed) continue;
+        EXPECT_EQ(p.Opacity, c.Opacity);
+        EXPECT_EQ(p.Colour[3], c.Opacity);
+        EXPECT_NEAR(p.Rotation, -float(Pi) / 2, 1e-6f) << "pointing right: turned by −90°";
+        if (c.Opacity == 0 && c.Distance > 3000.0f) continue;
+        EXPECT_NEAR(p.Position.X - a.X, c.Along, 1e-3f);
+        EXPECT_FLOAT_EQ(p.Position.Y, a.Y);
+        EXPECT_EQ(p.Colour[2], c.Blue);
+        EXPECT_NEAR(p.Size, c.Size, 1e-5f);
+    }
+    EXPECT_FALSE(PlaceArrow(a, {a.X + 150.0f, a.Y}, false, true, false).Placed) << "a quest without arrows";
+}

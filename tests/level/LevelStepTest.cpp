@@ -187,13 +187,14 @@ TEST_F(LevelPlay, CameraMovesPartOfTheWayAndSnapsToPixels) {
 // the step is reached. After the characters' physics (which may draw on its
 // own) the draws count from the boost touch test instead.
 //
-// The steps marked "no work yet" (the quests with their first-tick start and
-// their update, the menu level and the level sounds) run nothing so far:
-// their entries only hold the step's place in the order, and the counts after
-// them hold the level's own draws alone. The planned level has no particles
-// that carry a boost, so the collectibles step draws nothing here; what it
-// does is tested by CollectiblesStepGivesTheParticlesInThePlayerTheirBoost. The
-// frame animations draw nothing from the generator; what their step does is
+// The steps marked "no work yet" (the menu level and the level sounds) run
+// nothing so far: their entries only hold the step's place in the order, and
+// the counts after them hold the level's own draws alone. The planned level
+// has no particles that carry a boost, so the collectibles step draws nothing
+// here; what it does is tested by CollectiblesStepGivesTheParticlesInThePlayerTheirBoost.
+// The planned level has no quests, so the quests' steps draw nothing of their
+// own; what they do is tested by QuestStepsStartOnTheSecondTickAndUpdateFromIt.
+// The frame animations draw nothing from the generator; what their step does is
 // tested by FrameAnimationStepMovesEveryLiveAnimationTenMsATick. Nothing of what such a step does is tested
 // here; when it gets its work, it gets its own test, and the counts after it take its draws. The planned
 // level has no boosts, so the boost steps (tested with the boosts) draw nothing here.
@@ -207,9 +208,9 @@ std::vector<TStepAt> ExpectedTick(bool odd, bool previousFirst, bool first) {
     // Counted from the sky's own probe: the planned level's sky has no morph speed, so each of its 36 points
     // draws a new morph target (3 draws) every tick, and a new brightness (2 draws) in the first tick.
     std::vector<TStepAt> v = {{"sky", 0}, {"fog", first ? 36 * 5 : 36 * 3}};
-    v.push_back({"quests", 1});                               // no work yet
-    if (previousFirst) v.push_back({"quests-first-tick", 1}); // no work yet
-    v.push_back({"frame-animations", 0});                     // steps the live animations: no draws
+    v.push_back({"quests", 1});
+    if (previousFirst) v.push_back({"quests-first-tick", 1});
+    v.push_back({"frame-animations", 0}); // steps the live animations: no draws
     // Each drop system's move draws once: three in the manager's step (score stars, two effect systems), one
     // after.
     const int32_t moved = odd ? 4 : 0;
@@ -223,7 +224,7 @@ std::vector<TStepAt> ExpectedTick(bool odd, bool previousFirst, bool first) {
                        {"boost-second", 1, true},
                        {"collectibles", 2, true}, // nothing to collect here
                        {"spline-animations", 3, true}});
-    if (!first) v.push_back({"quests-update", 4, true}); // no work yet
+    if (!first) v.push_back({"quests-update", 4, true});
     // No waters in the planned level, whose bubbles would draw: the lights count on from the touch.
     // The planned level has no point lights, so the lights' step draws nothing before the camera effects.
     v.insert(v.end(), {{"winds", 5, true},
@@ -377,6 +378,62 @@ TEST_F(LevelPlay, CollectiblesStepGivesTheParticlesInThePlayerTheirBoost) {
     EXPECT_EQ(Level->Player()->Points, points + 10);
     EXPECT_FALSE(at["winds"].second) << "the wind still as its step begins";
     EXPECT_TRUE(at["waters"].second) << "blowing after its step";
+}
+
+// Steps 8 and 20: the quests' step counts the running quests' ticks and, in
+// the second tick after a restart, starts the automatic quests; their update
+// tests the conditions, except in the first tick after a restart.
+TEST_F(LevelPlay, QuestStepsStartOnTheSecondTickAndUpdateFromIt) {
+    TLevelPlan plan{{{0.0f, 150.0f}}};
+    plan.More = [](TLevel& level) {
+        auto automatic = std::make_unique<TQuest>();
+        automatic->Name = "automatic";
+        automatic->SetQuestType(1); // done when its boost is taken: never here
+        automatic->AutoStart = true;
+        level.Quests.Items.push_back(std::move(automatic));
+        auto checked = std::make_unique<TQuest>();
+        checked->Name = "checked";
+        checked->SetQuestType(5); // done whenever it is tested
+        checked->KeepChecking = true;
+        level.Quests.Items.push_back(std::move(checked));
+    };
+    Load(plan);
+    const TQuest& automatic = *Level->Quests.FindQuest("automatic");
+    const TQuest& checked = *Level->Quests.FindQuest("checked");
+    struct TSeen {
+        std::string Step;
+        bool Started, Checked;
+        int32_t RunTicks;
+    };
+    std::vector<TSeen> seen;
+    LevelStepProbe = [&](const char* step) {
+        const std::string s = step;
+        if (s == "quests-first-tick" || s == "frame-animations" || s == "quests-update" || s == "winds")
+            seen.push_back({s, automatic.Started, checked.Done, automatic.RunTicks});
+    };
+    Tick();
+    EXPECT_FALSE(automatic.Started);
+    EXPECT_FALSE(checked.Done) << "no update in the first tick";
+    Tick();
+    Tick();
+    LevelStepProbe = nullptr;
+    const std::vector<std::string> order = {"frame-animations", "winds",         "quests-first-tick",
+                                            "frame-animations", "quests-update", "winds",
+                                            "frame-animations", "quests-update", "winds"};
+    ASSERT_EQ(seen.size(), order.size());
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].Step, order[i]) << i;
+    EXPECT_FALSE(seen[1].Checked) << "no update in the first tick";
+    EXPECT_FALSE(seen[2].Started) << "started by the first-tick start of the second tick";
+    EXPECT_TRUE(seen[3].Started);
+    EXPECT_FALSE(seen[4].Checked) << "tested only in the update";
+    EXPECT_TRUE(seen[5].Checked);
+    EXPECT_EQ(seen[6].RunTicks, 1) << "counted from the step after its start";
+    EXPECT_EQ(automatic.RunTicks, 1);
+    Level->RestartLevel(false, false);
+    EXPECT_FALSE(automatic.Started);
+    EXPECT_FALSE(checked.Done);
+    EXPECT_EQ(automatic.RunTicks, 0);
 }
 
 TEST_F(LevelPlay, RoundTicksTheLastTenSecondsThenEnds) {

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -169,6 +170,8 @@ struct TLevelPlan {
     std::vector<TVec2> Characters;
     bool CameraFromFile = false;
     TVec2 CameraStart{0.0f, 0.0f};
+    // Anything more the level holds (quests …), added before it is written.
+    std::function<void(TLevel&)> More;
 };
 
 inline std::vector<uint8_t> WritePlannedLevel(const TLevelPlan& plan) {
@@ -182,6 +185,7 @@ inline std::vector<uint8_t> WritePlannedLevel(const TLevelPlan& plan) {
     level.Header.CameraStart = plan.CameraStart;
     for (TVec2 at : plan.Characters)
         AddStartingCharacter(level, at);
+    if (plan.More) plan.More(level);
     return WriteLevelBytes(level);
 }
 

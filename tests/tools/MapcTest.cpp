@@ -166,6 +166,22 @@ const TBadSource BadSources[] = {
      "small.json: winds[0]: frames: missing"},
     {"\"strength\": 0.4}", "\"strength\": 0.4, \"frames\": [0, 1]}",
      "small.json: winds[0]: frames: only with an \"animation\""},
+    {"\"sounds\": [", "\"quests\": [{\"name\": \"q\", \"kind\": \"fetch\"}], \"sounds\": [",
+     "small.json: quests[0] \"q\": kind: one of zone, boost, stars, key, particles, now"},
+    {"\"sounds\": [",
+     "\"quests\": [{\"name\": \"q\", \"kind\": \"boost\", \"target\": \"lamp\"}], \"sounds\": [",
+     "small.json: quests[0] \"q\": target: no boost named \"lamp\""},
+    {"\"sounds\": [", "\"quests\": [{\"name\": \"q\", \"kind\": \"now\", \"giver\": 2}], \"sounds\": [",
+     "small.json: quests[0] \"q\": giver: no such character"},
+    {"\"sounds\": [",
+     "\"quests\": [{\"name\": \"q\", \"kind\": \"now\", \"speeches\": [{\"animation\": \"a\", \"object\": "
+     "\"x\"}]}],"
+     " \"sounds\": [",
+     "small.json: quests[0] \"q\".speeches[0]: object: no object named \"x\""},
+    {"\"sounds\": [",
+     "\"quests\": [{\"name\": \"q\", \"kind\": \"now\"}, {\"name\": \"q\", \"kind\": \"now\"}], \"sounds\": "
+     "[",
+     "small.json: quests[1] \"q\": name: another quest has this name"},
 };
 
 TEST_F(LevelCompiler, BadSourcesNameTheFileObjectAndField) {
@@ -290,6 +306,48 @@ TEST_F(LevelCompiler, MusicNamesTheLevelsTracks) {
             EXPECT_EQ(level->Music.TrackFlags[size_t(t)], std::count(flags.begin(), flags.end(), t) == 1)
                 << t;
     }
+}
+
+// Quests name their boosts, objects and prerequisites; stars keep their group.
+TEST_F(LevelCompiler, QuestsKeepTheirKindsTargetsAndSpeeches) {
+    std::string text = Replace(SmallSource, "{\"type\": 4, \"points\": 20, \"shape\": \"wall\"}",
+                               "{\"name\": \"lamp\", \"type\": 13, \"group\": 3, \"switches\": \"F\", "
+                               "\"activation\": 4, \"shape\": \"wall\"}");
+    text = Replace(text, "{\"type\": 19,", "{\"name\": \"exit\", \"type\": 19,");
+    text = Replace(text, "\"sounds\": [",
+                   R"("quests": [
+      {"name": "reach", "kind": "zone", "giver": 1, "zone": [0, 0, 100, 50], "autoStart": true, "reward": 9,
+       "show": ["exit"], "hide": ["lamp", "exit"], "notForGate": true,
+       "speeches": [{"animation": "Animations\\Hi.gms", "object": "wall", "onStart": true},
+                    {"animation": "Animations\\Bye.gms", "character": 1, "afterPrevious": true, "next": "light"}]},
+      {"name": "light", "kind": "boost", "target": "lamp", "after": ["reach"], "brightArrows": true}],
+    "sounds": [)");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CompileLevelBytes(text, "small.json", bytes, error)) << error;
+    auto level = std::make_unique<TLevel>();
+    ASSERT_TRUE(level->LoadFromBytes(bytes));
+    EXPECT_EQ(level->Boosts.Items[0]->Group(), 3);
+    ASSERT_EQ(level->Quests.Count(), 2);
+    const TQuest& reach = *level->Quests.Items[0];
+    EXPECT_EQ(reach.QuestType, 0);
+    EXPECT_EQ(reach.Giver, 1);
+    EXPECT_EQ(reach.Zone, (TBox2{0, 0, 100, 50}));
+    EXPECT_TRUE(reach.AutoStart && reach.NotForGate);
+    EXPECT_EQ(reach.Reward, 9);
+    EXPECT_EQ(reach.ShowOnDone, (std::vector<int32_t>{1}));
+    EXPECT_EQ(reach.HideOnDone, (std::vector<int32_t>{0, 1}));
+    ASSERT_EQ(reach.Speeches.Count(), 2);
+    EXPECT_EQ(reach.Speeches.Items[0].SpeakerObject, level->SplineObjects[1].get());
+    EXPECT_EQ(reach.Speeches.Items[1].SpeakerCharacterIndex, 1);
+    EXPECT_EQ(reach.Speeches.Items[1].NextQuest, "light");
+    EXPECT_TRUE(reach.Speeches.Items[1].AfterPrevious);
+    const TQuest& light = *level->Quests.Items[1];
+    EXPECT_EQ(light.QuestType, 1);
+    EXPECT_EQ(light.TargetBoost, 0);
+    EXPECT_TRUE(light.StartAfterPrerequisites);
+    EXPECT_EQ(light.Prerequisites, (std::vector<std::string>{"reach"}));
+    EXPECT_TRUE(light.BrightArrows);
 }
 
 // A wide cloud strip is drawn over wide cells: the scale across and down

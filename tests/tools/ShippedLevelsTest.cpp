@@ -103,10 +103,10 @@ TEST_F(ShippedLevels, TheFaceAnimationsAreShippedWithEveryFrame) {
     EXPECT_EQ(level.FrameAnims.Live.size(), 4u) << "one live copy each, and none for the templates";
 }
 
-// Zestars' valley gust: bound to the fir beside the valley, still until the
-// fir shows its animation, then blowing from the animation's second frame
-// on, down the slope toward the pool, and still again when it ends.
-TEST_F(ShippedLevels, ZestarsValleyGustBlowsWithItsAnimation) {
+// Zestars' valley gust: bound to the talking flower, still while the flower
+// only blinks, then blowing down the slope toward the pool while the flower
+// cheers the player who reached it, and still again when the cheer ends.
+TEST_F(ShippedLevels, ZestarsValleyGustBlowsWhileTheFlowerCheers) {
     TLevel level;
     level.LoadFromFile("Zestars.map");
     TWind* gust = nullptr;
@@ -114,28 +114,22 @@ TEST_F(ShippedLevels, ZestarsValleyGustBlowsWithItsAnimation) {
         if (w->Name == "valley gust") gust = w.get();
     ASSERT_NE(gust, nullptr);
     ASSERT_NE(gust->LinkedShape, nullptr);
-    EXPECT_EQ(gust->LinkedShape->Name, "near fir 2");
+    EXPECT_EQ(gust->LinkedShape->Name, "talking flower");
     EXPECT_EQ(gust->LinkedShape->Wind, gust);
     EXPECT_TRUE(gust->UsesAnimation);
     level_world::PlayTicks(level, 50);
-    EXPECT_FALSE(gust->Active) << "still while the fir shows no animation";
-    // The animation as a speech shows it on the fir: twenty frames at ten a second.
-    TFrmAnim* a = level.FrameAnims.AddLive(gust->AnimationName);
-    a->SetFrames(std::vector<std::string>(20, "Decor\\pine.png"));
-    a->FramesPerSecond = 10;
-    a->Rewind();
-    a->AttachTo(gust->LinkedShape);
-    a->Play(true, true);
-    int32_t first = 0, last = 0;
-    for (int32_t tick = 1; tick <= 250; ++tick) {
+    EXPECT_FALSE(gust->Active) << "still while the flower greets and blinks";
+    TQuest* reached = level.Quests.FindQuest("up to the flower");
+    ASSERT_NE(reached, nullptr);
+    ASSERT_TRUE(reached->Started);
+    level.Quests.Complete(*reached);
+    int32_t blowing = 0, last = 0;
+    for (int32_t tick = 1; tick <= 600; ++tick) {
         level_world::PlayTicks(level, 1);
-        if (gust->Active) {
-            if (first == 0) first = tick;
-            last = tick;
-        }
+        if (gust->Active) ++blowing, last = tick;
     }
-    EXPECT_EQ(first, 10) << "from frame 1 (100 ms) on";
-    EXPECT_EQ(last, 199) << "until the animation stops at 2 s";
+    EXPECT_GT(blowing, 0) << "the cheer starts the gust";
+    EXPECT_LT(last, 600) << "the gust stops when the cheer ends";
     TVec2 force;
     EXPECT_TRUE(gust->ForceAt({2100.0f, 220.0f}, force)) << "it reaches down the slope";
     EXPECT_LT(force.X, 0.0f);

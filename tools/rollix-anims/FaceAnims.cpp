@@ -5,6 +5,7 @@
 #include "world/FigureGroup.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 // The coat whose frames an animation names; every other coat's frame of the
@@ -45,6 +46,49 @@ std::string FaceAnimationFileName(int32_t number) {
     char name[16];
     std::snprintf(name, sizeof name, "%04d.gms", number);
     return name;
+}
+
+namespace {
+std::vector<uint8_t> AnimationFile(const std::string& group, const std::vector<std::string>& frames,
+                                   int32_t fps, bool looping, const std::string& sound) {
+    TFrmAnim anim(nullptr);
+    anim.SetFrames(frames);
+    anim.FramesPerSecond = fps;
+    anim.Looping = looping;
+    anim.SoundName = sound;
+    TFigureGroupHeader header;
+    header.HasGroupHeader = true;
+    header.GroupName = group;
+    TByteWriter out;
+    WriteFigureGroupFile(out, header, {}, nullptr, TFaceRow(anim));
+    return out.Bytes;
+}
+
+std::vector<std::string> FlowerFrames(std::initializer_list<int32_t> numbers) {
+    std::vector<std::string> out;
+    for (int32_t n : numbers)
+        out.push_back("Decor\\flower " + std::to_string(n) + ".png");
+    return out;
+}
+} // namespace
+
+const std::vector<TObjectAnimation>& ShippedObjectAnimations() {
+    // Flower frames: 1 eyes open, 2 half shut, 3 shut, 4 talking.
+    static const std::vector<TObjectAnimation> anims = {
+        {"Flower blink.gms", "Flower blink",
+         FlowerFrames({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 2, 1}), 10, true, ""},
+        {"Flower hello.gms", "Flower hello", FlowerFrames({4, 1, 4, 4, 1, 1}), 8, false,
+         "Fazulky\\Fazulka ahoj.ogg"},
+        {"Flower yeah.gms", "Flower yeah", FlowerFrames({4, 4, 1, 4, 1}), 8, false,
+         "Fazulky\\Fazulka yeah.ogg"},
+        {"Flower tip top.gms", "Flower tip top", FlowerFrames({4, 1, 4, 1, 1}), 8, false,
+         "Fazulky\\Fazulka tip top.ogg"},
+    };
+    return anims;
+}
+
+std::vector<uint8_t> ObjectAnimationFile(const TObjectAnimation& a) {
+    return AnimationFile(a.GroupName, a.Frames, a.FramesPerSecond, a.Looping, a.SoundName);
 }
 
 std::vector<uint8_t> FaceAnimationFile(const TFaceAnimation& face) {

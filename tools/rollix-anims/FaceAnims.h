@@ -29,3 +29,21 @@ std::string FaceAnimationFileName(int32_t number);
 
 // The whole figure-group file holding the animation record.
 std::vector<uint8_t> FaceAnimationFile(const TFaceAnimation& face);
+
+// An animation shown on an object of a level: a blinking or talking flower.
+struct TObjectAnimation {
+    // The name below "Objects\Animations\" ("Flower blink.gms").
+    std::string FileName;
+    std::string GroupName;
+    // The frames' texture names below "Textures\".
+    std::vector<std::string> Frames;
+    int32_t FramesPerSecond = 10;
+    bool Looping = false;
+    std::string SoundName;
+};
+
+// The main level's talking flower: its blinking (looping) and the lines it
+// says in its quest.
+const std::vector<TObjectAnimation>& ShippedObjectAnimations();
+
+std::vector<uint8_t> ObjectAnimationFile(const TObjectAnimation& anim);

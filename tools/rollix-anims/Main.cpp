@@ -30,5 +30,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    for (const TObjectAnimation& anim : ShippedObjectAnimations()) {
+        const fs::path file = out / anim.FileName;
+        if (!SaveFileAtomic(file.string(), ObjectAnimationFile(anim))) {
+            std::fprintf(stderr, "rollix-anims: cannot write %s\n", file.c_str());
+            return 1;
+        }
+    }
     return 0;
 }

@@ -595,7 +595,8 @@ void ReadBoosts(const json& src, const std::string& file, TLevel& level) {
         const json& b = list[i];
         const TPlace at(file, ItemName("boosts", i, b));
         at.Only(b, {"name", "type", "points", "sound", "shape", "target", "param1", "param2", "keyItem",
-                    "autoUse", "requiredKey", "minPoints", "menuPage", "duration", "switches", "activation"});
+                    "autoUse", "requiredKey", "minPoints", "menuPage", "duration", "switches", "activation",
+                    "group"});
         auto boost = std::make_unique<TBoost>();
         boost->Type = at.Integer(b, "type", 0, true);
         if (boost->Type < 0 || boost->Type >= BoostTypeCount)
@@ -624,6 +625,10 @@ void ReadBoosts(const json& src, const std::string& file, TLevel& level) {
         boost->Duration = at.Integer(b, "duration", boost->Duration);
         if (boost->Duration < 0) at.Fail("duration", "must be 0 or more");
         if (b.contains("switches")) ReadSwitches(at, b, *boost);
+        // Stars and their slots fit each other by group.
+        const int32_t group = at.Integer(b, "group", 0);
+        if (group < 0 || group > 255) at.Fail("group", "must be 0..255");
+        boost->TypeBlock[15] = uint8_t(group);
         if (b.contains("menuPage")) {
             if (b.contains("switches") &&
                 boost->TypeBlock[12] + boost->TypeBlock[13] + boost->TypeBlock[14] != 0)
@@ -668,10 +673,112 @@ void ReadMusic(const json& src, const std::string& file, TLevel& level) {
     level.FileExtras.HasLevelMusic = true;
 }
 
+// A boost by the name it has in the source's boost list.
+int32_t BoostIndex(const TPlace& at, const json& src, const char* field, const std::string& name) {
+    const json& boosts = at.List(src, "boosts");
+    for (size_t i = 0; i < boosts.size(); ++i)
+        if (boosts[i].is_object() && boosts[i].value("name", std::string()) == name) return int32_t(i);
+    at.Fail(field, "no boost named \"" + name + "\"");
+}
+
+std::vector<int32_t> BoostList(const TPlace& at, const json& src, const json& q, const char* field) {
+    std::vector<int32_t> out;
+    const json& names = at.List(q, field);
+    for (const json& n : names) {
+        if (!n.is_string()) at.Fail(field, "expected a list of boost names");
+        const int32_t i = BoostIndex(at, src, field, n.get<std::string>());
+        if (std::find(out.begin(), out.end(), i) == out.end()) out.push_back(i);
+    }
+    return out;
+}
+
+// A line of a quest: a frame animation shown on an object, or said by a
+// character (its place in the character list).
+void ReadSpeech(const TPlace& at, const json& s, const TLevel& level, TSpeech& speech) {
+    at.Only(s, {"animation", "object", "character", "onStart", "onCompletion", "afterPrevious", "next"});
+    speech.Name = at.Text(s, "animation", "", true);
+    if (s.contains("object")) {
+        const std::string name = at.Text(s, "object", "");
+        speech.SpeakerObjectIndex = -1;
+        for (size_t i = 0; i < level.SplineObjects.size(); ++i)
+            if (level.SplineObjects[i]->Name == name) speech.SpeakerObjectIndex = int32_t(i);
+        if (speech.SpeakerObjectIndex < 0) at.Fail("object", "no object named \"" + name + "\"");
+    }
+    if (s.contains("character")) {
+        speech.SpeakerCharacterIndex = at.Integer(s, "character", 0);
+        if (speech.SpeakerCharacterIndex < 0 || speech.SpeakerCharacterIndex >= level.Characters.Count())
+            at.Fail("character", "no such character");
+    }
+    speech.PlayOnStart = at.Flag(s, "onStart", false) ? 1 : 0;
+    speech.PlayOnCompletion = at.Flag(s, "onCompletion", false) ? 1 : 0;
+    speech.AfterPrevious = at.Flag(s, "afterPrevious", false) ? 1 : 0;
+    speech.NextQuest = at.Text(s, "next", "");
+}
+
+// The kinds of quest by name, in the order of their numbers.
+const char* const QuestKinds[] = {"zone", "boost", "stars", "key", "particles", "now"};
+
+void ReadQuests(const json& src, const std::string& file, TLevel& level) {
+    const TPlace top(file, "quests");
+    const json& list = top.List(src, "quests");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& q = list[i];
+        const TPlace at(file, ItemName("quests", i, q));
+        at.Only(q, {"name", "kind", "giver", "zone", "target", "autoStart", "after", "onGiverDeath", "reward",
+                    "show", "hide", "keepChecking", "brightArrows", "noArrows", "notForGate", "gateHint",
+                    "acidProofGiver", "particles", "speeches"});
+        const std::string name = at.Text(q, "name", "", true);
+        if (level.Quests.FindQuest(name)) at.Fail("name", "another quest has this name");
+        auto quest = std::make_unique<TQuest>();
+        quest->Name = name;
+        const std::string kind = at.Text(q, "kind", "", true);
+        const auto k = std::find_if(std::begin(QuestKinds), std::end(QuestKinds),
+                                    [&](const char* n) { return kind == n; });
+        if (k == std::end(QuestKinds)) at.Fail("kind", "one of zone, boost, stars, key, particles, now");
+        quest->SetQuestType(uint8_t(k - std::begin(QuestKinds)));
+        quest->Giver = at.Integer(q, "giver", 0);
+        if (quest->Giver < 0 || quest->Giver >= level.Characters.Count())
+            at.Fail("giver", "no such character");
+        if (q.contains("zone")) {
+            const json& z = q.at("zone");
+            if (!z.is_array() || z.size() != 4 ||
+                !std::all_of(z.begin(), z.end(), [](const json& v) { return v.is_number(); }))
+                at.Fail("zone", "expected [left, top, right, bottom]");
+            quest->Zone = {z[0].get<float>(), z[1].get<float>(), z[2].get<float>(), z[3].get<float>()};
+        }
+        if (q.contains("target"))
+            quest->TargetBoost = BoostIndex(at, src, "target", at.Text(q, "target", ""));
+        quest->AutoStart = at.Flag(q, "autoStart", false);
+        for (const json& p : at.List(q, "after")) {
+            if (!p.is_string()) at.Fail("after", "expected a list of quest names");
+            quest->Prerequisites.push_back(p.get<std::string>());
+        }
+        quest->StartAfterPrerequisites = !quest->Prerequisites.empty();
+        quest->StartOnGiverDeath = at.Flag(q, "onGiverDeath", false);
+        quest->Reward = at.Integer(q, "reward", 0);
+        quest->ShowOnDone = BoostList(at, src, q, "show");
+        quest->HideOnDone = BoostList(at, src, q, "hide");
+        quest->KeepChecking = at.Flag(q, "keepChecking", false);
+        quest->BrightArrows = at.Flag(q, "brightArrows", false);
+        quest->NoArrows = at.Flag(q, "noArrows", false);
+        quest->NotForGate = at.Flag(q, "notForGate", false);
+        quest->GateHint = at.Flag(q, "gateHint", false);
+        quest->GiverAcidProof = at.Flag(q, "acidProofGiver", false);
+        quest->ParticleSystem = at.Integer(q, "particles", -1);
+        const json& lines = at.List(q, "speeches");
+        for (size_t n = 0; n < lines.size(); ++n) {
+            const TPlace line(file, at.Object + ".speeches[" + std::to_string(n) + "]");
+            ReadSpeech(line, lines[n], level, quest->Speeches.Items.emplace_back());
+        }
+        level.Quests.Items.push_back(std::move(quest));
+    }
+}
+
 const char* const KnownFields[] = {"title",           "targetScore", "bonusSeconds", "gravity", "noTurbo",
                                    "noPlayerControl", "camera",      "sky",          "fog",     "layers",
                                    "terrain",         "decorations", "waters",       "winds",   "lights",
-                                   "characters",      "boosts",      "sounds",       "music"};
+                                   "characters",      "boosts",      "sounds",       "music",
+                                   "quests"};
 
 } // namespace
 
@@ -700,6 +807,7 @@ TCompileResult CompileLevelSource(const std::string& text, const std::string& so
         ReadLights(src, sourceName, *level);
         ReadCharacters(src, sourceName, *level);
         ReadBoosts(src, sourceName, *level);
+        ReadQuests(src, sourceName, *level);
         ReadSounds(src, sourceName, *level);
         ReadMusic(src, sourceName, *level);
         result.Level = std::move(level);
