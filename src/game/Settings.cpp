@@ -8,6 +8,7 @@
 #include "assets/Texts.h"
 #include "audio/MusicMan.h"
 #include "game/Joystick.h"
+#include "game/ReplayUpload.h"
 #include "level/MenuGame.h"
 
 // Plain 8-bit text: the file's UTF-8 passes through as it is.
@@ -133,6 +134,7 @@ TSettings ParseSettings(const std::string& text, const TDisplayModeInfo& desktop
     s.JoyJump = ReadInt(ini, "Joy_Jump", d.JoyJump, 0, MaxJoyIndex);
     s.JoyMenu = ReadInt(ini, "Joy_Menu", d.JoyMenu, 0, MaxJoyIndex);
     s.Languages = ReadString(ini, "lv", d.Languages);
+    s.UploadReplays = ReadBool(ini, UploadReplaysKey, d.UploadReplays);
     return s;
 }
 
@@ -165,6 +167,7 @@ std::string SettingsText(const TSettings& s) {
     num("Joy_Jump", s.JoyJump);
     num("Joy_Menu", s.JoyMenu);
     put("lv", s.Languages);
+    num(UploadReplaysKey, s.UploadReplays ? 1 : 0);
 
     // What else the file held stays, in its own order.
     CSimpleIniA old;
@@ -219,6 +222,7 @@ void ApplySettings() {
     MasterVolumeSetting = Settings.MasterVolume;
     TextureCompression = Settings.TextureCompression;
     MusicMan.DeviceName = Settings.SoundDevice;
+    UploadReplays = Settings.UploadReplays;
 }
 
 std::vector<std::string> LanguageList(const std::string& letters) {

@@ -28,6 +28,9 @@ struct TSettings {
     int32_t KeybLeft = 0, KeybRight = 1, KeybTurbo = 4, KeybJump = 2; // key-list indices
     int32_t JoyLeft = 0, JoyRight = 1, JoyTurbo = 4, JoyJump = 6, JoyMenu = 7;
     std::string Languages = "e"; // "lv": the letters of the languages offered
+    // "Upload_Replays": the player agrees that the replays of the records
+    // sent to the records site go there too, to be checked.
+    bool UploadReplays = false;
     // The file as it was read: what the game does not know of it is written back.
     std::string Original;
 };
