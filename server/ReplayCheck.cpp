@@ -16,6 +16,7 @@
 #include "level/Mechanics.h"
 #include "physics/Rollix.h"
 #include "render/NullRenderBackend.h"
+#include "render/RenderContext.h"
 
 #include <filesystem>
 
@@ -54,6 +55,18 @@ bool TReplayChecker::Open(const std::string& archivePath, std::string& error) {
     StartPhase = false;
     Ready = true;
     return true;
+}
+
+TReplayChecker::~TReplayChecker() {
+    std::lock_guard<std::mutex> hold(Lock);
+    if (!Ready) return;
+    ResetGame();
+    FreeSoundMan();
+    FreeMusicMan();
+    ReleaseGameTextures();
+    ReleaseRenderContext();
+    TexLib.Clear();
+    MassFile.Clear();
 }
 
 bool TReplayChecker::ReadUpload(const std::vector<uint8_t>& bytes, TReplayFile& replay, std::string& error) {

@@ -30,6 +30,13 @@ struct TReplayVerdict {
 // queue on Lock.
 class TReplayChecker {
   public:
+    TReplayChecker() = default;
+    // Frees the game it readied: its levels (with their sounds) first, then
+    // the sound and music managers, the textures and the archive.
+    ~TReplayChecker();
+    TReplayChecker(const TReplayChecker&) = delete;
+    TReplayChecker& operator=(const TReplayChecker&) = delete;
+
     // Opens the archive (its folder becomes the game's data folder; the
     // archives beside it named as the game's are read too) and readies a
     // game with no window, sound device or player. False with the reason.
