@@ -249,10 +249,19 @@ void TRecordsService::Route() {
     });
 
     Server->Get("/", [this](const httplib::Request&, httplib::Response& res) {
+        const std::vector<int32_t> lengths(std::begin(SiteRoundLengths), std::end(SiteRoundLengths));
+        std::vector<std::vector<TStoredBest>> rows;
+        std::vector<TLevelBest> levels;
+        if (!Store.LadderPageRows(lengths, LadderRows, rows, levels)) {
+            res.status = 503;
+            res.set_content(MessagePage("Rollix records", "The records cannot be read now."),
+                            "text/html; charset=utf-8");
+            return;
+        }
         std::vector<TLadderColumn> columns;
-        for (int32_t length : SiteRoundLengths)
-            columns.push_back({length, Store.Ladder(length, LadderRows)});
-        res.set_content(LadderPage(columns, Store.LevelBests()), "text/html; charset=utf-8");
+        for (size_t i = 0; i < lengths.size(); ++i)
+            columns.push_back({lengths[i], std::move(rows[i])});
+        res.set_content(LadderPage(columns, levels), "text/html; charset=utf-8");
     });
 }
 

@@ -222,25 +222,65 @@ bool TRecordsStore::PlayerRecords(int64_t id, TPlayerRecords& out) {
     return found;
 }
 
+namespace {
+bool ReadLadder(TDbTransaction& t, int32_t roundLength, int limit, std::vector<TStoredBest>& out,
+                std::string& e) {
+    TDbRows rows;
+    if (!t.Query("SELECT name, player_id, score, achieved, verified FROM round_bests "
+                 "WHERE round_length = $1 AND score > 0 ORDER BY score DESC, achieved, name LIMIT $2",
+                 {roundLength, limit}, &rows, e))
+        return false;
+    for (const TDbRow& r : rows)
+        out.push_back(
+            {r[0], int32_t(ToInt(r[1])), roundLength, int32_t(ToInt(r[2])), ToInt(r[3]), ToInt(r[4]) != 0});
+    return true;
+}
+
+bool ReadLevelBests(TDbTransaction& t, std::vector<TLevelBest>& out, std::string& e) {
+    TDbRows rows;
+    if (!t.Query("SELECT level, measure, name, value FROM level_bests ORDER BY level, measure", {}, &rows, e))
+        return false;
+    for (const TDbRow& r : rows) {
+        if (out.empty() || out.back().Level != r[0]) out.push_back({r[0], "", "", 0, 0, false});
+        TLevelBest& b = out.back();
+        if (r[1] == "time") {
+            b.TimeName = r[2];
+            b.Time = int32_t(ToInt(r[3]));
+        } else {
+            b.ScoreName = r[2];
+            b.Score = int32_t(ToInt(r[3]));
+            b.HasScore = true;
+        }
+    }
+    return true;
+}
+} // namespace
+
 std::vector<TStoredBest> TRecordsStore::Ladder(int32_t roundLength, int limit) {
     std::vector<TStoredBest> out;
     if (!Db) return out;
     std::string error;
     Db->Transact(
-        false,
-        [&](TDbTransaction& t, std::string& e) {
-            TDbRows rows;
-            if (!t.Query("SELECT name, player_id, score, achieved, verified FROM round_bests "
-                         "WHERE round_length = $1 AND score > 0 ORDER BY score DESC, achieved, name LIMIT $2",
-                         {roundLength, limit}, &rows, e))
-                return false;
-            for (const TDbRow& r : rows)
-                out.push_back({r[0], int32_t(ToInt(r[1])), roundLength, int32_t(ToInt(r[2])), ToInt(r[3]),
-                               ToInt(r[4]) != 0});
-            return true;
-        },
+        false, [&](TDbTransaction& t, std::string& e) { return ReadLadder(t, roundLength, limit, out, e); },
         error);
     return out;
+}
+
+bool TRecordsStore::LadderPageRows(const std::vector<int32_t>& lengths, int limit,
+                                   std::vector<std::vector<TStoredBest>>& columns,
+                                   std::vector<TLevelBest>& levels) {
+    columns.assign(lengths.size(), {});
+    levels.clear();
+    if (!Db) return false;
+    std::string error;
+    return Db->Transact(
+        false,
+        [&](TDbTransaction& t, std::string& e) {
+            for (size_t i = 0; i < lengths.size(); ++i)
+                if (!ReadLadder(t, lengths[i], limit, columns[i], e)) return false;
+            return ReadLevelBests(t, levels, e);
+        },
+        error);
 }
 
 int64_t TRecordsStore::AddReplay(const TReplayUpload& u, int64_t now, int maxWaiting, std::string& error,
@@ -392,26 +432,6 @@ std::vector<TLevelBest> TRecordsStore::LevelBests() {
     if (!Db) return out;
     std::string error;
     Db->Transact(
-        false,
-        [&](TDbTransaction& t, std::string& e) {
-            TDbRows rows;
-            if (!t.Query("SELECT level, measure, name, value FROM level_bests ORDER BY level, measure", {},
-                         &rows, e))
-                return false;
-            for (const TDbRow& r : rows) {
-                if (out.empty() || out.back().Level != r[0]) out.push_back({r[0], "", "", 0, 0, false});
-                TLevelBest& b = out.back();
-                if (r[1] == "time") {
-                    b.TimeName = r[2];
-                    b.Time = int32_t(ToInt(r[3]));
-                } else {
-                    b.ScoreName = r[2];
-                    b.Score = int32_t(ToInt(r[3]));
-                    b.HasScore = true;
-                }
-            }
-            return true;
-        },
-        error);
+        false, [&](TDbTransaction& t, std::string& e) { return ReadLevelBests(t, out, e); }, error);
     return out;
 }

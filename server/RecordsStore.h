@@ -103,6 +103,10 @@ class TRecordsStore {
     bool ReplayStatus(int64_t id, TReplayState& state, std::string& reason);
     // The levels' verified bests, by level name.
     std::vector<TLevelBest> LevelBests();
+    // What the ladder page shows, read at once: the ladder of each round
+    // length and the levels' verified bests.
+    bool LadderPageRows(const std::vector<int32_t>& lengths, int limit,
+                        std::vector<std::vector<TStoredBest>>& columns, std::vector<TLevelBest>& levels);
 
   private:
     bool Migrate(std::string& error);
