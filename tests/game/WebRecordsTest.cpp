@@ -6,6 +6,7 @@
 #include "app/FileSave.h"
 #include "game/HttpPost.h"
 #include "game/ReplayUpload.h"
+#include "level/ReplayFile.h"
 
 #include "RecordsService.h"
 #include "assets/Texts.h"
