@@ -13,7 +13,8 @@
 namespace {
 
 void BM_VerifyReplay(benchmark::State& state) {
-    static TReplayChecker checker;
+    // Kept to the process's end: the game's globals go before function statics would.
+    static TReplayChecker& checker = *new TReplayChecker;
     std::string error;
     static const bool ready = checker.Open(std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf", error);
     if (!ready) {

@@ -29,7 +29,9 @@ struct TRecordedRun {
     int32_t Score = 0;
 };
 TReplayChecker* SharedChecker(const TRecordedRun** run) {
-    static TReplayChecker checker;
+    // Kept to the process's end on purpose: the game's own globals (its
+    // sound manager among them) go before function statics would.
+    static TReplayChecker& checker = *new TReplayChecker;
     static TRecordedRun recorded;
     static bool ready = [] {
         std::string error;
