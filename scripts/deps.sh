@@ -18,6 +18,8 @@ PACKAGES=(
   libcurl4-openssl-dev libsimpleini-dev libimgui-dev nlohmann-json3-dev
   # the records service: HTTP and its SQLite storage (cpp-httplib's flags ask for OpenSSL)
   libcpp-httplib-dev libsqlite3-dev libssl-dev
+  # its PostgreSQL storage (libpqxx), the server its tests start, and the load tool of its benchmark
+  libpqxx-dev postgresql wrk
   # the records pages' tests render them in a headless browser
   chromium
   # content tools: glyph rendering, fonts, sounds

@@ -1,17 +1,19 @@
 #include "RecordsPages.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace {
-const char* Style =
-    "body{font-family:sans-serif;margin:0;padding:1rem;background:#0a1a2a;color:#e8eef4}"
-    "h1{font-size:1.6rem;color:#50a7dc;margin:.2rem 0 1rem}"
-    "h2{font-size:1.2rem;color:#8cc882;margin:1.2rem 0 .4rem}"
-    "main{max-width:40rem;margin:0 auto}"
-    "table{width:100%;border-collapse:collapse}"
-    "th,td{padding:.35rem .5rem;text-align:left;border-bottom:1px solid #23384d}"
-    "td.score,th.score{text-align:right}td.rank{width:2rem;color:#98a8b8}"
-    "td.name{overflow-wrap:anywhere}td.date{white-space:nowrap}p.note{color:#98a8b8}a{color:#50a7dc}";
+const char* Style = "body{font-family:sans-serif;margin:0;padding:1rem;background:#0a1a2a;color:#e8eef4}"
+                    "h1{font-size:1.6rem;color:#50a7dc;margin:.2rem 0 1rem}"
+                    "h2{font-size:1.2rem;color:#8cc882;margin:1.2rem 0 .4rem}"
+                    "main{max-width:40rem;margin:0 auto}"
+                    "table{width:100%;border-collapse:collapse}"
+                    "th,td{padding:.35rem .5rem;text-align:left;border-bottom:1px solid #23384d}"
+                    "td.score,th.score{text-align:right}td.rank{width:2rem;color:#98a8b8}"
+                    "td.name{overflow-wrap:anywhere}span.verified{color:#8cc882}td.date{white-space:nowrap}p."
+                    "note{color:#98a8b8}a{color:#50a7dc}";
 
 std::string Head(const std::string& title) {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
@@ -63,7 +65,14 @@ std::string DateOf(int64_t unixSeconds) {
     return text;
 }
 
-std::string LadderPage(const std::vector<TLadderColumn>& columns) {
+std::string TicksText(int32_t ticks) {
+    const int32_t t = std::max(ticks, 0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d.%02d", t / 6000, t / 100 % 60, t % 100);
+    return text;
+}
+
+std::string LadderPage(const std::vector<TLadderColumn>& columns, const std::vector<TLevelBest>& levels) {
     std::string page = Head("Rollix records");
     page += "<h1>Rollix records</h1>\n<p class=\"note\">The best scores of the timed rounds of the main "
             "level.</p>\n";
@@ -76,11 +85,31 @@ std::string LadderPage(const std::vector<TLadderColumn>& columns) {
         page += "<table><tr><th>#</th><th>Player</th><th class=\"score\">Score</th><th>Date</th></tr>\n";
         int rank = 0;
         for (const TStoredBest& row : column.Rows)
-            page += "<tr><td class=\"rank\">" + std::to_string(++rank) + "</td><td class=\"name\">" +
-                    HtmlEscape(row.Name) + "</td><td class=\"score\">" + std::to_string(row.Score) +
-                    "</td><td class=\"date\">" + DateOf(row.Achieved) + "</td></tr>\n";
+            page +=
+                "<tr><td class=\"rank\">" + std::to_string(++rank) + "</td><td class=\"name\">" +
+                HtmlEscape(row.Name) +
+                (row.Verified ? " <span class=\"verified\" title=\"verified: the service replayed the run\">"
+                                "&#10003;</span>"
+                              : "") +
+                "</td><td class=\"score\">" + std::to_string(row.Score) + "</td><td class=\"date\">" +
+                DateOf(row.Achieved) + "</td></tr>\n";
         page += "</table></section>\n";
     }
+    page += "<section><h2>Levels</h2>\n<p class=\"note\">&#10003; marks a run the service replayed with the "
+            "game and found as claimed. The best times and scores of such runs, level by level:</p>\n";
+    if (levels.empty()) {
+        page += "<p class=\"note\">No verified runs yet.</p></section>\n";
+        return page + Tail;
+    }
+    page += "<table class=\"levels\"><tr><th>Level</th><th>Best time</th><th>Player</th>"
+            "<th class=\"score\">Best score</th><th>Player</th></tr>\n";
+    for (const TLevelBest& level : levels)
+        page += "<tr><td>" + HtmlEscape(level.Level) + "</td><td class=\"time\">" +
+                (level.Time > 0 ? TicksText(level.Time) : std::string("-")) + "</td><td class=\"name\">" +
+                HtmlEscape(level.TimeName) + "</td><td class=\"score\">" +
+                (level.HasScore ? std::to_string(level.Score) : std::string("-")) +
+                "</td><td class=\"name\">" + HtmlEscape(level.ScoreName) + "</td></tr>\n";
+    page += "</table></section>\n";
     return page + Tail;
 }
 

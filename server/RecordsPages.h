@@ -15,8 +15,12 @@ struct TLadderColumn {
     int32_t RoundLength = 0;
     std::vector<TStoredBest> Rows;
 };
-// The ladder: per round length, the top scores with names and dates.
-std::string LadderPage(const std::vector<TLadderColumn>& columns);
+// "0:41.20" of a time in ticks (100 a second).
+std::string TicksText(int32_t ticks);
+// The ladder: per round length, the top scores with names and dates, each
+// marked when a replay of it was verified; then the levels' best times and
+// scores of verified runs.
+std::string LadderPage(const std::vector<TLadderColumn>& columns, const std::vector<TLevelBest>& levels = {});
 // One player's records, as the game's display address shows them.
 std::string PlayerPage(const TPlayerRecords& records);
 // A short page for a refused or unknown address.

@@ -1,5 +1,6 @@
 #include "game/GameMan.h"
 
+#include "app/FileSave.h"
 #include "app/Log.h"
 #include "app/LoopLevel.h"
 #include "app/Paths.h"
@@ -14,11 +15,13 @@
 #include "game/MenuGameLink.h"
 #include "game/MubDat.h"
 #include "game/ReplayRun.h"
+#include "game/ReplayUpload.h"
 #include "game/Settings.h"
 #include "level/GameMenu.h"
 #include "level/MenuGame.h"
 #include "physics/Rollix.h"
 
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -163,6 +166,11 @@ std::string TGameMan::TakeDataNotice() {
     return std::exchange(DataNotice, std::string());
 }
 
+namespace {
+// What the last finished run claims, for its replay's upload once it is saved.
+TRunClaim FinishedClaim;
+} // namespace
+
 void TGameMan::LevelFinished(TLevel& level) {
     RecordSite(91005);
     FinishedLevel = level.ShortFileName();
@@ -179,6 +187,7 @@ void TGameMan::LevelFinished(TLevel& level) {
     const std::string file = level.ShortFileName();
     CurrentPlayer->StoreRoundRecord(file, p->FinishTick, 0, &run, score, this);
     AddToRecordTables(file, CurrentPlayer->PlayerName, score, p->FinishTick);
+    FinishedClaim = {0, score, p->FinishTick};
     SaveGameData();
 }
 
@@ -188,9 +197,22 @@ void TGameMan::StoreRoundRecord(TLevel& level) {
     if (!CurrentPlayer || !p || level.Replay.ReplayPlaying) return;
     TRunScore run;
     run.Jewels = p->Points;
+    const int32_t before = RoundBest(*CurrentPlayer, level.ShortFileName(), level.RoundLength);
     CurrentPlayer->StoreRoundRecord(level.ShortFileName(), p->FinishTick, level.RoundLength, &run, p->Points,
                                     this);
     SaveGameData();
+    // The run of a new round best is kept (replacing the last best's) so
+    // that it can go to the records site with the score it made.
+    if (level.RoundLength > 0 && p->Points > 0 && p->Points > before) {
+        TReplayFile replay = level.RecordedReplay();
+        replay.SetTag(ReplayTagOf(level));
+        const std::string path =
+            RoundBestReplayPath(level.ShortFileName(), CurrentPlayer->PlayerName, level.RoundLength);
+        std::error_code ec;
+        std::filesystem::create_directories(PlayerReplayDir(), ec);
+        if (!SaveFileAtomic(path, WriteReplayFile(replay)))
+            LogLine("the round's replay " + path + " cannot be written");
+    }
 }
 
 void HashLevelState(const TLevel& level, TStateHash& hash) {
@@ -296,10 +318,38 @@ void InstallGameHooks() {
         submission.Work = [request] {
             request->Answer = HttpPost(request->Page + "?" + request->Query, request->Query);
         };
-        submission.Finish = [request](std::string& reason) { return FinishRecordsRequest(*request, reason); };
+        TMubPlayer* player = GameMan->CurrentPlayer;
+        submission.Finish = [request, player](std::string& reason) {
+            const std::string address = FinishRecordsRequest(*request, reason);
+            // With the player's consent the runs of the bests just sent follow
+            // them, and so do the finished runs waiting for a record id.
+            const std::string id = RecordIdOf(request->Answer.Body);
+            if (address.empty() || id.empty() || !UploadReplays || !ReplayUploader || !GameMan ||
+                GameMan->CurrentPlayer != player)
+                return address;
+            for (const TFinishedLevel& f : player->FinishedLevels)
+                if (f.LevelFile == RecordsLevelFile)
+                    for (const TRoundBest& b : f.RoundBests) {
+                        const std::string path =
+                            RoundBestReplayPath(f.LevelFile, player->PlayerName, b.RoundLength);
+                        if (std::filesystem::exists(path))
+                            ReplayUploader->Send(path, id, {b.RoundLength, b.BestScore, 0});
+                    }
+            ReplayUploader->RecordAnswered(id);
+            return address;
+        };
         return submission;
     };
     RecordsLadderUrl = RecordsServer;
+    if (!ReplayUploader)
+        ReplayUploader = std::make_unique<TReplayUploader>([](const TReplayPost& post) {
+            const THttpAnswer answer =
+                HttpPost(post.Url, post.Body, MaxRecordsAnswer, "application/octet-stream");
+            if (!answer.Ok) LogLine("records: a replay could not be sent: " + answer.Error);
+        });
+    FinishedRunSaved = [](const std::string& path) {
+        if (UploadReplays && ReplayUploader) ReplayUploader->Hold(path, FinishedClaim);
+    };
     InstallJoystickHooks();
     // The settings page of the menus keeps its volume in the settings file.
     SaveSettingsHook = [] {
@@ -329,4 +379,6 @@ void ResetGame() {
     PlayTickHook = nullptr;
     if (MenuGame == &GameMenuLink) MenuGame = nullptr;
     SubmitRecordsHook = nullptr;
+    FinishedRunSaved = nullptr;
+    ReplayUploader.reset();
 }

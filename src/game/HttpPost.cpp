@@ -24,7 +24,8 @@ size_t TakeBody(char* data, size_t size, size_t count, void* user) {
 }
 } // namespace
 
-THttpAnswer HttpPost(const std::string& url, const std::string& body, size_t maxBody) {
+THttpAnswer HttpPost(const std::string& url, const std::string& body, size_t maxBody,
+                     const char* contentType) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     THttpAnswer answer;
@@ -53,7 +54,7 @@ THttpAnswer HttpPost(const std::string& url, const std::string& body, size_t max
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &taken);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
     struct curl_slist* headers =
-        curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+        curl_slist_append(nullptr, (std::string("Content-Type: ") + contentType).c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     const CURLcode result = curl_easy_perform(c);
     curl_slist_free_all(headers);

@@ -11,4 +11,6 @@
 constexpr long HttpConnectSeconds = 10;
 constexpr long HttpTotalSeconds = 30;
 constexpr size_t MaxRecordsAnswer = 64;
-THttpAnswer HttpPost(const std::string& url, const std::string& body, size_t maxBody = MaxRecordsAnswer);
+// The body goes as a form unless another content type is named.
+THttpAnswer HttpPost(const std::string& url, const std::string& body, size_t maxBody = MaxRecordsAnswer,
+                     const char* contentType = "application/x-www-form-urlencoded");

@@ -68,6 +68,8 @@ bool SaveCurrentReplay(const std::string& path, std::string& error) {
     return true;
 }
 
+std::function<void(const std::string& path)> FinishedRunSaved;
+
 namespace {
 const TLevel* FinishedRunLevel = nullptr;
 
@@ -118,6 +120,7 @@ std::string SaveFinishedRun() {
         const std::string ghost = path.substr(0, path.size() - 4) + ".ghost";
         if (!SaveFileAtomic(ghost, level->RunTrack.Write()))
             LogLine("the ghost " + ghost + " cannot be written");
+        if (FinishedRunSaved) FinishedRunSaved(path);
         return path;
     }
     LogLine("the finished run of " + stem + " could not be saved as a replay");

@@ -5,6 +5,7 @@
 
 #include "level/ReplayFile.h"
 
+#include <functional>
 #include <string>
 
 class TLevel;
@@ -31,6 +32,9 @@ bool ReadReplayFromDisk(const std::string& path, TReplayFile& replay, std::strin
 void NoteFinishedRun(const TLevel& level, const std::u16string& player);
 // The end of a tick: the run noted in it is saved. The path written, empty when none.
 std::string SaveFinishedRun();
+// Told the path of each finished run saved (the game sends it on when the
+// player agreed to).
+extern std::function<void(const std::string& path)> FinishedRunSaved;
 
 // The ghost of the player's best finished run of the level (the shortest
 // of the ghosts saved beside its replays), or none. False when there is none.

@@ -8,6 +8,7 @@
 #include "assets/Texts.h"
 #include "audio/MusicMan.h"
 #include "game/Joystick.h"
+#include "game/ReplayUpload.h"
 #include "level/MenuGame.h"
 
 // Plain 8-bit text: the file's UTF-8 passes through as it is.
@@ -135,6 +136,7 @@ TSettings ParseSettings(const std::string& text, const TDisplayModeInfo& desktop
     s.JoyMenu = ReadInt(ini, "Joy_Menu", d.JoyMenu, 0, MaxJoyIndex);
     s.Languages = ReadString(ini, "lv", d.Languages);
     s.MusicVolume = ReadInt(ini, "Music_Volume", d.MusicVolume, 0, MaxVolume);
+    s.UploadReplays = ReadBool(ini, UploadReplaysKey, d.UploadReplays);
     return s;
 }
 
@@ -168,6 +170,7 @@ std::string SettingsText(const TSettings& s) {
     num("Joy_Menu", s.JoyMenu);
     put("lv", s.Languages);
     num("Music_Volume", s.MusicVolume);
+    num(UploadReplaysKey, s.UploadReplays ? 1 : 0);
 
     // What else the file held stays, in its own order.
     CSimpleIniA old;
@@ -224,6 +227,7 @@ void ApplySettings() {
     TextureCompression = Settings.TextureCompression;
     MusicMan.DeviceName = Settings.SoundDevice;
     MusicMan.VolumeSetting = Settings.MusicVolume;
+    UploadReplays = Settings.UploadReplays;
 }
 
 std::vector<std::string> LanguageList(const std::string& letters) {

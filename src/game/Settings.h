@@ -31,6 +31,9 @@ struct TSettings {
     // The file named a language: without one the first start takes the locale's.
     bool LanguageStored = false;
     int32_t MusicVolume = 70;    // percent of the master volume the music plays at
+    // "Upload_Replays": the player agrees that the replays of the records
+    // sent to the records site go there too, to be checked.
+    bool UploadReplays = false;
     // The file as it was read: what the game does not know of it is written back.
     std::string Original;
 };

@@ -39,7 +39,8 @@ const char* const DefaultsText = "[Rollix Settings]\n"
                                  "Joy_Jump=6\n"
                                  "Joy_Menu=7\n"
                                  "lv=ecpr\n"
-                                 "Music_Volume=70\n";
+                                 "Music_Volume=70\n"
+                                 "Upload_Replays=0\n";
 
 // Every key away from its default.
 const char* const FullText = "[Rollix Settings]\n"
@@ -63,10 +64,13 @@ const char* const FullText = "[Rollix Settings]\n"
                              "Joy_Jump=4\n"
                              "Joy_Menu=11\n"
                              "lv=ecr\n"
-                             "Music_Volume=45\n";
+                             "Music_Volume=45\n"
+                             "Upload_Replays=1\n";
 
 TEST(SettingsFile, DefaultsAreWrittenInTheirOrder) {
     EXPECT_EQ(SettingsText(DefaultSettings(Desktop)), DefaultsText);
+    // No replay leaves the machine until the player agrees.
+    EXPECT_FALSE(DefaultSettings(Desktop).UploadReplays);
     // No text at all reads as the defaults.
     EXPECT_EQ(SettingsText(ParseSettings("", Desktop)), DefaultsText);
 }
@@ -94,6 +98,7 @@ TEST(SettingsFile, EveryKeyReadsBackAndWritesTheSameText) {
     EXPECT_EQ(s.JoyMenu, 11);
     EXPECT_EQ(s.Languages, "ecr");
     EXPECT_EQ(s.MusicVolume, 45);
+    EXPECT_TRUE(s.UploadReplays);
     EXPECT_EQ(SettingsText(s), FullText);
 }
 

@@ -3,7 +3,10 @@
 // the records service started by the test (a real SQLite file), including
 // names that try to break the query and the failures the player is told.
 #include "game/WebRecords.h"
+#include "app/FileSave.h"
 #include "game/HttpPost.h"
+#include "game/ReplayUpload.h"
+#include "level/ReplayFile.h"
 
 #include "RecordsService.h"
 #include "assets/Texts.h"
@@ -127,6 +130,55 @@ TEST_F(WebRecordsTest, SendsTheBestsAndAnswersTheAddressWithTheRecordId) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find(">Al</span>"), std::string::npos);
+}
+
+// The runs that follow the records: posted one at a time off the game's
+// thread to the real service, which queues each with what it claims; a run
+// finished before the player has a record id waits for the next one.
+TEST_F(WebRecordsTest, ReplaysGoToTheSiteWithTheRecordIdAndTheirClaims) {
+    EXPECT_EQ(ReplayUploadAddress("17", {12000, 350, 0}),
+              RecordsServer + "replay.asp?id=17&round=12000&score=350");
+    EXPECT_EQ(ReplayUploadAddress("17", {0, 900, 4100}),
+              RecordsServer + "replay.asp?id=17&score=900&time=4100");
+    TReplayFile replay;
+    replay.LevelFile = "Zestars.map";
+    replay.Events = {{1, 2}, {50, 10}, {60, 2}};
+    replay.SetTag({TReplayTag::CurrentVersion, 7, 61, 9});
+    const std::string path = (Dir / "run.gbv").string();
+    ASSERT_TRUE(SaveFileAtomic(path, WriteReplayFile(replay)));
+    std::vector<long> statuses;
+    {
+        TReplayUploader uploader([&](const TReplayPost& post) {
+            statuses.push_back(
+                HttpPost(post.Url, post.Body, MaxRecordsAnswer, "application/octet-stream").Status);
+        });
+        uploader.Hold(path, {0, 900, 4100});
+        uploader.Drain();
+        EXPECT_TRUE(statuses.empty()) << "nothing goes before the site has answered a record id";
+        std::string error;
+        const auto p = PlayerWith(u"Al", 1000, {{12000, 350}});
+        const std::string address = Send(*p, error);
+        const std::string id = address.substr(address.rfind('=') + 1);
+        uploader.Send(path, id, {12000, 350, 0});
+        uploader.Send((Dir / "missing.gbv").string(), id, {12000, 350, 0}); // passed over
+        uploader.RecordAnswered(id);
+        uploader.Drain();
+    }
+    EXPECT_EQ(statuses, (std::vector<long>{202, 202}));
+    TReplayState state{};
+    std::string reason;
+    ASSERT_TRUE(Store.ReplayStatus(1, state, reason));
+    EXPECT_EQ(state, TReplayState::Waiting); // this service has no checker
+    auto job = Store.ClaimReplay(1);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Upload.RoundLength, 12000);
+    EXPECT_EQ(job->Upload.Score, 350);
+    EXPECT_EQ(job->Upload.Bytes, WriteReplayFile(replay));
+    job = Store.ClaimReplay(1);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Upload.RoundLength, 0);
+    EXPECT_EQ(job->Upload.Score, 900);
+    EXPECT_EQ(job->Upload.FinishTime, 4100);
 }
 
 TEST_F(WebRecordsTest, NamesOfEveryKindArriveUnchanged) {

@@ -74,7 +74,7 @@ class RecordsPagesBrowserTest : public RecordsServerTest {
     std::string Chromium;
 };
 
-TEST_F(RecordsPagesBrowserTest, TheLadderAndAPlayersPageShowTheSubmittedNamesAndScores) {
+TEST_P(RecordsPagesBrowserTest, TheLadderAndAPlayersPageShowTheSubmittedNamesAndScores) {
     const struct {
         std::u16string Name;
         int32_t Id;
@@ -114,9 +114,12 @@ TEST_F(RecordsPagesBrowserTest, TheLadderAndAPlayersPageShowTheSubmittedNamesAnd
     EXPECT_NE(page.find("<td class=\"score\">760</td>"), std::string::npos);
     EXPECT_NE(page.find("<td class=\"score\">1555</td>"), std::string::npos);
 
+    if (GetParam() != "sqlite") return; // the same pages: one set of pictures
     Shoot(Base(), "ladder-phone.png", 412, 915);
     Shoot(Base(), "ladder-desktop.png", 1024, 900);
     Shoot(Base() + "submit.asp?id=1", "player-phone.png", 412, 700);
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, RecordsPagesBrowserTest, ::testing::ValuesIn(Backends));
 
 } // namespace

@@ -1,11 +1,14 @@
-// A records service of a test: a real SQLite file in a folder of its own and
+// A records service of a test: a real SQLite file in a folder of its own, or
+// a fresh database of a real PostgreSQL server (the test's parameter), and
 // the real HTTP service on 127.0.0.1 at a free port, with a client for it.
 #pragma once
 
+#include "PostgresServer.h"
 #include "RecordsService.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <filesystem>
@@ -44,7 +47,10 @@ inline std::string SubmissionQuery(const std::u16string& name, int32_t playerId,
            "&info=1024~768~32~0~0&lang=" + CodesOf(u"english");
 }
 
-class RecordsServerTest : public ::testing::Test {
+// The databases every service test runs against.
+inline const std::string Backends[] = {"sqlite", "postgresql"};
+
+class RecordsServerTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
         static std::atomic<int> serial{0};
@@ -52,19 +58,65 @@ class RecordsServerTest : public ::testing::Test {
               ("rollix-records-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
+        if (GetParam() == "postgresql") {
+            TPostgresServer& server = TPostgresServer::Get();
+            if (!server.Running()) GTEST_SKIP() << server.Why();
+            Where = server.FreshDatabase();
+        } else {
+            Where = (Dir / "records.sqlite").string();
+        }
         StartService();
+    }
+    // Runs SQL straight on the database, past the service; the rows as text.
+    std::vector<std::vector<std::string>> Sql(const std::string& sql) {
+        std::vector<std::vector<std::string>> rows;
+        if (GetParam() == "postgresql") {
+            pqxx::connection c(Where);
+            pqxx::work w(c);
+            for (const auto& row : w.exec(sql)) {
+                rows.emplace_back();
+                for (const auto& field : row)
+                    rows.back().push_back(field.is_null() ? "" : field.c_str());
+            }
+            w.commit();
+            return rows;
+        }
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(Where.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* q = nullptr;
+        const char* rest = sql.c_str();
+        while (rest && *rest) {
+            EXPECT_EQ(sqlite3_prepare_v2(db, rest, -1, &q, &rest), SQLITE_OK) << sqlite3_errmsg(db);
+            if (!q) break;
+            while (sqlite3_step(q) == SQLITE_ROW) {
+                rows.emplace_back();
+                for (int i = 0; i < sqlite3_column_count(q); ++i) {
+                    const unsigned char* t = sqlite3_column_text(q, i);
+                    rows.back().push_back(t ? reinterpret_cast<const char*>(t) : "");
+                }
+            }
+            sqlite3_finalize(q);
+            q = nullptr;
+        }
+        sqlite3_close(db);
+        return rows;
+    }
+    // Sets the schema version the way each database keeps it.
+    void SetSchemaVersion(int version) {
+        Sql(GetParam() == "postgresql" ? "UPDATE schema_version SET version = " + std::to_string(version)
+                                       : "PRAGMA user_version=" + std::to_string(version));
     }
     void TearDown() override {
         StopService();
         fs::remove_all(Dir);
     }
-    void StartService() {
+    void StartService(int port = 0) {
         Store = std::make_unique<TRecordsStore>();
         std::string error;
-        ASSERT_TRUE(Store->Open((Dir / "records.sqlite").string(), error)) << error;
-        Service = std::make_unique<TRecordsService>(*Store);
+        ASSERT_TRUE(Store->Open(Where, error)) << error;
+        Service = std::make_unique<TRecordsService>(*Store, Options);
         Service->Clock = [] { return int64_t(1796083200); }; // 2026-12-01
-        Port = Service->Start("127.0.0.1", 0);
+        Port = Service->Start("127.0.0.1", port);
         ASSERT_GT(Port, 0);
         Client = std::make_unique<httplib::Client>("127.0.0.1", Port);
     }
@@ -95,6 +147,8 @@ class RecordsServerTest : public ::testing::Test {
     }
 
     fs::path Dir;
+    std::string Where; // the SQLite file or the PostgreSQL address
+    TServiceOptions Options;
     std::unique_ptr<TRecordsStore> Store;
     std::unique_ptr<TRecordsService> Service;
     std::unique_ptr<httplib::Client> Client;

@@ -1,10 +1,9 @@
-// The records service over real HTTP on 127.0.0.1 with a real SQLite file:
+// The records service over real HTTP on 127.0.0.1 with a real SQLite file and
+// a real PostgreSQL server:
 // what it answers the game, what it keeps, what it refuses, and how it shows
 // names that try to break the query, the SQL or the page.
 #include "RecordsPages.h"
 #include "RecordsServerFixture.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -19,7 +18,7 @@ bool HasDigit(const std::string& s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-TEST_F(RecordsServerTest, AnswersTheRecordIdAndShowsThePlayersRecords) {
+TEST_P(RecordsServerTest, AnswersTheRecordIdAndShowsThePlayersRecords) {
     const std::string id = Submit(u"Al", 1000, {{12000, 350}, {60000, 900}});
     ASSERT_TRUE(AllDigits(id)) << id;
     int status = 0;
@@ -39,7 +38,7 @@ TEST_F(RecordsServerTest, AnswersTheRecordIdAndShowsThePlayersRecords) {
     EXPECT_EQ(status, 400);
 }
 
-TEST_F(RecordsServerTest, KeepsTheBestScorePerPlayerIdNameAndRoundLength) {
+TEST_P(RecordsServerTest, KeepsTheBestScorePerPlayerIdNameAndRoundLength) {
     Submit(u"Al", 1000, {{12000, 350}, {60000, 900}});
     Submit(u"Al", 1000, {{12000, 300}, {60000, 950}}); // worse at 2 minutes, better at 10
     Submit(u"Al", 1001, {{12000, 100}});               // another player of the same name
@@ -60,7 +59,7 @@ TEST_F(RecordsServerTest, KeepsTheBestScorePerPlayerIdNameAndRoundLength) {
     EXPECT_EQ(Store->UserVersion(), TRecordsStore::SchemaVersion);
 }
 
-TEST_F(RecordsServerTest, RefusesABadSubmissionWithA4xxStatusNoDigitsAndNothingStored) {
+TEST_P(RecordsServerTest, RefusesABadSubmissionWithA4xxStatusNoDigitsAndNothingStored) {
     const std::string good = SubmissionQuery(u"Al", 1000, {{12000, 350}});
     struct Case {
         const char* what;
@@ -101,7 +100,7 @@ const std::u16string HostileNames[] = {
     u"a&amp;b&lt;",
 };
 
-TEST_F(RecordsServerTest, HostileNamesArriveUnchangedAndAreShownEscaped) {
+TEST_P(RecordsServerTest, HostileNamesArriveUnchangedAndAreShownEscaped) {
     int32_t playerId = 500;
     for (const std::u16string& name : HostileNames) {
         const std::string id = Submit(name, ++playerId, {{30000, playerId}});
@@ -125,7 +124,7 @@ TEST_F(RecordsServerTest, HostileNamesArriveUnchangedAndAreShownEscaped) {
     EXPECT_EQ(Store->Ladder(30000, 100).size(), std::size(HostileNames)); // the table is still there
 }
 
-TEST_F(RecordsServerTest, HostileValuesInTheOtherFieldsAreRefusedOrStoredAsText) {
+TEST_P(RecordsServerTest, HostileValuesInTheOtherFieldsAreRefusedOrStoredAsText) {
     // Version and info pass as text when they fit their rules, and are
     // refused otherwise; nothing they hold reaches the SQL or a page.
     const std::string good = SubmissionQuery(u"Al", 1000, {{12000, 350}});
@@ -149,44 +148,32 @@ TEST_F(RecordsServerTest, HostileValuesInTheOtherFieldsAreRefusedOrStoredAsText)
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status == 200, c.accepted) << c.body << " → " << res->status;
     }
-    // The stored texts, read straight from the file.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((Dir / "records.sqlite").string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
-    sqlite3_stmt* q = nullptr;
-    ASSERT_EQ(
-        sqlite3_prepare_v2(db, "SELECT version, language FROM submissions ORDER BY id;", -1, &q, nullptr),
-        SQLITE_OK);
+    // The stored texts, read straight from the database.
     std::vector<std::string> texts;
-    while (sqlite3_step(q) == SQLITE_ROW)
-        texts.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) + "|" +
-                        reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
-    sqlite3_finalize(q);
-    sqlite3_close(db);
+    for (const auto& row : Sql("SELECT version, language FROM submissions ORDER BY id"))
+        texts.push_back(row[0] + "|" + row[1]);
     EXPECT_EQ(texts, (std::vector<std::string>{"';DROP|english", "<script>|english", "L1.14|<sc>"}));
 }
 
-TEST_F(RecordsServerTest, MigratesAnOlderFileAndRefusesANewerOne) {
+TEST_P(RecordsServerTest, MigratesAnOlderFileAndRefusesANewerOne) {
     Submit(u"Al", 1000, {{12000, 350}});
     StopService();
-    const std::string path = (Dir / "records.sqlite").string();
-    auto exec = [&](const char* sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    };
-    // A file of the first schema: no ladder index yet.
-    exec("DROP INDEX round_bests_ladder; PRAGMA user_version=1;");
+    // A database of the first schema: no ladder index, replays or verified marks yet.
+    Sql("DROP TABLE level_bests; DROP TABLE replays; ALTER TABLE round_bests DROP COLUMN verified; "
+        "DROP INDEX round_bests_ladder;");
+    SetSchemaVersion(1);
     StartService();
     EXPECT_EQ(Store->UserVersion(), TRecordsStore::SchemaVersion);
     EXPECT_EQ(Store->Ladder(12000, 10).size(), 1u);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM replays"), (std::vector<std::vector<std::string>>{{"0"}}));
     StopService();
-    exec("PRAGMA user_version=99;");
+    SetSchemaVersion(99);
     TRecordsStore newer;
     std::string error;
-    EXPECT_FALSE(newer.Open(path, error));
+    EXPECT_FALSE(newer.Open(Where, error));
     EXPECT_NE(error.find("newer"), std::string::npos) << error;
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, RecordsServerTest, ::testing::ValuesIn(Backends));
 
 } // namespace

@@ -1,0 +1,183 @@
+// Replays sent for records and checked by the service with the game's own
+// simulation, over real HTTP and both databases: a true claim is verified;
+// a claim of more points, a run with one input changed, a run on an edited
+// level and an unfinished round are refused; damaged uploads get a 4xx and
+// are never queued. The run is recorded live by the game, as a player's is.
+#include "RecordsPages.h"
+#include "RecordsServerFixture.h"
+#include "ReplayCheck.h"
+
+#include "app/GameState.h"
+#include "app/HeadlessRunner.h"
+#include "app/InputScript.h"
+#include "game/ReplayRun.h"
+#include "level/Level.h"
+#include "physics/Rollix.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace records_test;
+
+namespace {
+
+// The game opened on the shipped archive once for this process, and a run
+// of the main level recorded from scripted keys with the score the game
+// gave it; none when the content is not built.
+struct TRecordedRun {
+    TReplayFile Replay;
+    int32_t Score = 0;
+};
+TReplayChecker* SharedChecker(const TRecordedRun** run) {
+    // Kept to the process's end on purpose: the game's own globals (its
+    // sound manager among them) go before function statics would.
+    static TReplayChecker& checker = *new TReplayChecker;
+    static TRecordedRun recorded;
+    static bool ready = [] {
+        std::string error;
+        const std::string archive = std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf";
+        if (!std::filesystem::exists(archive)) return false;
+        EXPECT_TRUE(checker.Open(archive, error)) << error;
+        std::lock_guard<std::mutex> hold(TReplayChecker::Lock);
+        TInputScript script;
+        EXPECT_TRUE(ParseInputScript("1 down Right\n61 down Control\n101 up Control\n250 up Right\n"
+                                     "251 down Left\n300 down Space\n310 up Space\n500 up Left\n",
+                                     "keys", script, error))
+            << error;
+        EXPECT_TRUE(LoadRunLevel("Zestars.map", error)) << error;
+        EXPECT_EQ(RunScriptedTicks(600, script, nullptr), 600);
+        EXPECT_TRUE(CurrentLevel && CurrentLevel->Player());
+        if (!CurrentLevel || !CurrentLevel->Player()) return false;
+        recorded.Replay = CurrentLevel->RecordedReplay();
+        recorded.Replay.SetTag(ReplayTagOf(*CurrentLevel));
+        recorded.Score = CurrentLevel->Player()->TotalScore();
+        EXPECT_GE(recorded.Replay.Events.size(), 4u);
+        return error.empty() && recorded.Replay.Events.size() >= 4;
+    }();
+    *run = &recorded;
+    return ready ? &checker : nullptr;
+}
+
+class ReplayVerifyTest : public RecordsServerTest {
+  protected:
+    void SetUp() override {
+        Options.Checker = SharedChecker(&Run);
+        if (!Options.Checker && HasFailure()) FAIL() << "the game could not record its run";
+        if (!Options.Checker) GTEST_SKIP() << "the content (Rollix.msf) has not been built";
+        Options.Workers = 2;
+        RecordsServerTest::SetUp();
+    }
+    httplib::Result Upload(const std::string& query, const std::vector<uint8_t>& bytes) {
+        return Client->Post(("/replay.asp?" + query).c_str(), std::string(bytes.begin(), bytes.end()),
+                            "application/octet-stream");
+    }
+    // The replay's state once a worker has judged it.
+    std::string Verdict(const std::string& replayId) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        std::string state;
+        do {
+            state = Get("/replay.asp?id=" + replayId);
+            if (state.rfind("waiting", 0) != 0 && state.rfind("checking", 0) != 0) return state;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < until);
+        return state;
+    }
+    const TRecordedRun* Run = nullptr;
+};
+
+TEST_P(ReplayVerifyTest, ATrueClaimIsVerifiedAndEveryFalseOneRefused) {
+    const std::string id = Submit(u"Anna", 1000, {{12000, 350}});
+    const TReplayFile& run = Run->Replay;
+    TReplayFile changed = run;
+    // One input event changed: right becomes left from its tick on.
+    changed.Events[changed.Events.size() / 2].Bits ^= 3;
+    TReplayFile edited = run;
+    TReplayTag tag = *run.Tag();
+    tag.LevelChecksum ^= 1; // the checksum of an edited Zestars.map
+    edited.SetTag(tag);
+    const std::string score = std::to_string(Run->Score);
+    const struct {
+        const char* what;
+        const TReplayFile& replay;
+        std::string query;
+        const char* verdict;
+    } cases[] = {
+        {"the true claim", run, "id=" + id + "&score=" + score, "verified"},
+        {"a higher score", run, "id=" + id + "&score=" + std::to_string(Run->Score + 1),
+         "refused: the run scores"},
+        {"one event changed", changed, "id=" + id + "&score=" + score, "refused: the run"},
+        {"an edited level", edited, "id=" + id + "&score=" + score, "refused: the run was played on another"},
+        {"a round not played to its end", run, "id=" + id + "&round=12000&score=" + score, "refused: "},
+        {"a finish the run never made", run, "id=" + id + "&score=" + score + "&time=500",
+         "refused: the run does not finish"},
+    };
+    std::vector<std::string> replayIds;
+    for (const auto& c : cases) {
+        auto res = Upload(c.query, WriteReplayFile(c.replay));
+        ASSERT_TRUE(res) << c.what;
+        ASSERT_EQ(res->status, 202) << c.what << ": " << res->body;
+        replayIds.push_back(res->body);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(Verdict(replayIds[i]).rfind(cases[i].verdict, 0), 0u)
+            << cases[i].what << ": " << Verdict(replayIds[i]);
+    EXPECT_GE(Service->ReplaysChecked.load(), int64_t(std::size(cases)));
+
+    // The ladder's level table holds the verified run's score alone (it did
+    // not finish, so no time), under the record's player.
+    const std::string ladder = Get("/");
+    EXPECT_NE(ladder.find("<tr><td>Zestars.map</td><td class=\"time\">-</td><td class=\"name\"></td><td "
+                          "class=\"score\">" +
+                          score + "</td><td class=\"name\">Anna</td></tr>"),
+              std::string::npos)
+        << ladder;
+}
+
+TEST_P(ReplayVerifyTest, DamagedOrMisaddressedUploadsAreRefusedWithA4xxAndNeverQueued) {
+    const std::string id = Submit(u"Anna", 1000, {{12000, 350}});
+    const std::vector<uint8_t> good = WriteReplayFile(Run->Replay);
+    TReplayFile untagged = Run->Replay;
+    untagged.Reserved.fill(0);
+    std::vector<uint8_t> backwards = good;
+    // The second event's tick (after the name, the count and one event) goes
+    // before the first's.
+    const size_t second = 4 + Run->Replay.LevelFile.size() + 4 + 8;
+    backwards[second] = 0, backwards[second + 1] = 0, backwards[second + 2] = 0, backwards[second + 3] = 0x80;
+    std::vector<uint8_t> countTooLarge = good;
+    countTooLarge[4 + Run->Replay.LevelFile.size() + 3] = 0x7f;
+    const std::string claim = "id=" + id + "&score=1";
+    const struct {
+        const char* what;
+        std::string query;
+        std::vector<uint8_t> body;
+        int status;
+    } cases[] = {
+        {"empty", claim, {}, 400},
+        {"cut short", claim, std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)), 400},
+        {"cut before the reserved bytes", claim, std::vector<uint8_t>(good.begin(), good.end() - 1), 400},
+        {"an event count beyond the bytes", claim, countTooLarge, 400},
+        {"ticks going backwards", claim, backwards, 400},
+        {"no tag of this game", claim, WriteReplayFile(untagged), 400},
+        {"not a replay", claim, std::vector<uint8_t>(64, 0xff), 400},
+        {"no record id", "score=1", good, 400},
+        {"no score", "id=" + id, good, 400},
+        {"a negative time", claim + "&time=-5", good, 400},
+        {"a round the site does not keep", claim + "&round=500", good, 400},
+        {"an unknown key", claim + "&admin=1", good, 400},
+        {"an unknown record", "id=99999&score=1", good, 404},
+        {"too large", claim, std::vector<uint8_t>(MaxReplayBody + 1, 0), 413},
+    };
+    for (const auto& c : cases) {
+        auto res = Upload(c.query, c.body);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
+    }
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM replays"), (std::vector<std::vector<std::string>>{{"0"}}));
+    int status = 0;
+    Get("/replay.asp?id=12345", &status);
+    EXPECT_EQ(status, 404);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ReplayVerifyTest, ::testing::ValuesIn(Backends));
+
+} // namespace
