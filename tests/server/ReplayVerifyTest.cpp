@@ -28,10 +28,23 @@ struct TRecordedRun {
     TReplayFile Replay;
     int32_t Score = 0;
 };
+// The checker readies the game once for the whole process; it must free the
+// game (its level before its sound manager) while the game's own globals are
+// still there, so it goes when the tests end, not among the statics at exit.
+TReplayChecker* OpenedChecker = nullptr;
+
+class TCheckerTeardown : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        delete OpenedChecker;
+        OpenedChecker = nullptr;
+    }
+};
+[[maybe_unused]] ::testing::Environment* const CheckerTeardown =
+    ::testing::AddGlobalTestEnvironment(new TCheckerTeardown);
+
 TReplayChecker* SharedChecker(const TRecordedRun** run) {
-    // Kept to the process's end on purpose: the game's own globals (its
-    // sound manager among them) go before function statics would.
-    static TReplayChecker& checker = *new TReplayChecker;
+    static TReplayChecker& checker = *(OpenedChecker = new TReplayChecker);
     static TRecordedRun recorded;
     static bool ready = [] {
         std::string error;
