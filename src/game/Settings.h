@@ -30,7 +30,7 @@ struct TSettings {
     std::string Languages = "ecpr"; // "lv": the letters of the languages offered
     // The file named a language: without one the first start takes the locale's.
     bool LanguageStored = false;
-    int32_t MusicVolume = 70;    // percent of the master volume the music plays at
+    int32_t MusicVolume = 70; // percent of the master volume the music plays at
     // "Upload_Replays": the player agrees that the replays of the records
     // sent to the records site go there too, to be checked.
     bool UploadReplays = false;

@@ -777,8 +777,7 @@ void ReadQuests(const json& src, const std::string& file, TLevel& level) {
 const char* const KnownFields[] = {"title",           "targetScore", "bonusSeconds", "gravity", "noTurbo",
                                    "noPlayerControl", "camera",      "sky",          "fog",     "layers",
                                    "terrain",         "decorations", "waters",       "winds",   "lights",
-                                   "characters",      "boosts",      "sounds",       "music",
-                                   "quests"};
+                                   "characters",      "boosts",      "sounds",       "music",   "quests"};
 
 } // namespace
 
