@@ -150,8 +150,7 @@ void TLevelQuestWorld::ReleaseSystems(const std::string& quest) {
 }
 
 void TLevelQuestWorld::SwitchOnWinds(const std::string& quest) {
-    for (const auto& w : Level.Winds)
-        if (w->Name == quest) w->SwitchOnRequested = true;
+    Level.SwitchOnWinds(quest);
 }
 
 void TLevelQuestWorld::StartSplineAnimations(const std::string& quest) {

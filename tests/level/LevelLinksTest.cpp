@@ -475,6 +475,39 @@ TEST_F(LevelLinks, AFinishedQuestStopsCollisionsReleasesParticlesAndSwitchesWind
     EXPECT_TRUE(Level->Winds[0]->Active);
 }
 
+// The whole way through the quests: a quest that is done as soon as it is
+// tested starts by itself, completes in the quests' update and its wind blows
+// from the winds' step; one restart later the wind is still again until the
+// quest is done once more.
+TEST_F(LevelLinks, AQuestPlayedToItsEndSwitchesItsWindOn) {
+    Load([](TLevel& level) {
+        auto wind = std::make_unique<TWind>();
+        wind->StartsActive = false;
+        wind->Name = "Bridge";
+        level.Winds.push_back(std::move(wind));
+        auto quest = std::make_unique<TQuest>();
+        quest->Name = "Bridge";
+        quest->SetQuestType(5); // done whenever it is tested
+        quest->AutoStart = true;
+        level.Quests.Items.push_back(std::move(quest));
+    });
+    const TQuest& quest = *Level->Quests.FindQuest("Bridge");
+    Tick();
+    EXPECT_FALSE(quest.Done);
+    EXPECT_FALSE(Level->Winds[0]->Active) << "still before its quest is done";
+    int32_t blowingFrom = 0;
+    for (int32_t tick = 2; tick <= 10 && !blowingFrom; ++tick) {
+        Tick();
+        if (Level->Winds[0]->Active) blowingFrom = tick;
+    }
+    EXPECT_TRUE(quest.Done);
+    EXPECT_GT(blowingFrom, 0) << "the finished quest switched its wind on";
+    Level->RestartLevel(false, false);
+    EXPECT_FALSE(Level->Winds[0]->Active) << "a restart stills it";
+    Tick(10);
+    EXPECT_TRUE(Level->Winds[0]->Active) << "and the quest done again starts it again";
+}
+
 TEST_F(LevelLinks, AWindBlowsWhileItsObjectsAnimationShowsItsFrames) {
     Load([](TLevel& level) {
         auto wind = std::make_unique<TWind>();

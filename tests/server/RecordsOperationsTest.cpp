@@ -43,9 +43,15 @@ TEST_P(RecordsServerTest, HealthAnswersOkAndEveryRequestIsLoggedWithoutItsQuery)
     StopService();
     std::lock_guard<std::mutex> hold(lock);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find(" 127.0.0.1 GET /health 200 "), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find(" 127.0.0.1 POST /submit.asp 200 "), std::string::npos) << lines[1];
-    EXPECT_NE(lines[2].find(" GET /submit.asp 400 "), std::string::npos) << lines[2];
+    // A request is logged once its answer has gone, so the next one on the
+    // connection may be logged first: each is looked for in every line.
+    for (const char* wanted : {" 127.0.0.1 GET /health 200 ", " 127.0.0.1 POST /submit.asp 200 ",
+                               " 127.0.0.1 GET /submit.asp 400 "}) {
+        const size_t found = size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(wanted) != std::string::npos;
+        }));
+        EXPECT_EQ(found, 1u) << "logged once: " << wanted;
+    }
     for (const std::string& line : lines)
         EXPECT_EQ(line.find(CodesOf(u"S")), std::string::npos) << "the name's codes are not logged: " << line;
 }
