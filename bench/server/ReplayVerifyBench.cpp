@@ -1,5 +1,5 @@
 // The records service's replay check: the shipped test run of the main
-// level (ZestarsTest.gbv, 1872 ticks) played again headless from the built
+// level (ZestarsTest.gbv, 2,000 ticks) played again headless from the built
 // archive and judged, as a worker does. Reported as replays and simulated
 // ticks per second of one worker (the checks of a process run one at a time).
 #include "ReplayCheck.h"
@@ -9,12 +9,17 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
+// The checker readies the game once; it frees it after the benchmarks, while
+// the game's own globals are still there.
+std::unique_ptr<TReplayChecker> Checker;
+
 void BM_VerifyReplay(benchmark::State& state) {
-    // Kept to the process's end: the game's globals go before function statics would.
-    static TReplayChecker& checker = *new TReplayChecker;
+    if (!Checker) Checker = std::make_unique<TReplayChecker>();
+    TReplayChecker& checker = *Checker;
     std::string error;
     static const bool ready = checker.Open(std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf", error);
     if (!ready) {
@@ -45,3 +50,12 @@ void BM_VerifyReplay(benchmark::State& state) {
 BENCHMARK(BM_VerifyReplay)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Checker.reset();
+    return 0;
+}
