@@ -1,11 +1,9 @@
 #include "audio/OggDecode.h"
+#include "audio/OggState.h"
 
 #include "app/Log.h"
 #include "app/SiteTrace.h"
 #include "assets/MassFile.h"
-
-#include <ogg/ogg.h>
-#include <vorbis/codec.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,33 +14,6 @@
 namespace {
 
 constexpr uint8_t Capture[4] = {'O', 'g', 'g', 'S'};
-
-// The decoder's libogg and libvorbis state, cleared on every way out.
-struct TOggState {
-    ogg_sync_state Sync{};
-    ogg_stream_state Stream{};
-    vorbis_info Info{};
-    vorbis_comment Comment{};
-    vorbis_dsp_state Dsp{};
-    vorbis_block Block{};
-    bool StreamOn = false, SynthesisOn = false, BlockOn = false;
-
-    TOggState() {
-        ogg_sync_init(&Sync);
-        vorbis_info_init(&Info);
-        vorbis_comment_init(&Comment);
-    }
-    ~TOggState() {
-        if (BlockOn) vorbis_block_clear(&Block);
-        if (SynthesisOn) vorbis_dsp_clear(&Dsp);
-        if (StreamOn) ogg_stream_clear(&Stream);
-        vorbis_comment_clear(&Comment);
-        vorbis_info_clear(&Info);
-        ogg_sync_clear(&Sync);
-    }
-    TOggState(const TOggState&) = delete;
-    TOggState& operator=(const TOggState&) = delete;
-};
 
 // Reads the three header packets. False on anything but a Vorbis stream.
 bool ReadHeaders(TOggState& s) {

@@ -2,9 +2,7 @@
 
 #include "app/SiteTrace.h"
 #include "audio/OggDecode.h"
-
-#include <ogg/ogg.h>
-#include <vorbis/codec.h>
+#include "audio/OggState.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,32 +11,6 @@ namespace {
 // Bytes handed to the Ogg sync layer at a time.
 constexpr size_t FeedBytes = 4096;
 } // namespace
-
-struct TOggStream::TState {
-    ogg_sync_state Sync{};
-    ogg_stream_state Stream{};
-    vorbis_info Info{};
-    vorbis_comment Comment{};
-    vorbis_dsp_state Dsp{};
-    vorbis_block Block{};
-    bool StreamOn = false, SynthesisOn = false, BlockOn = false;
-
-    TState() {
-        ogg_sync_init(&Sync);
-        vorbis_info_init(&Info);
-        vorbis_comment_init(&Comment);
-    }
-    ~TState() {
-        if (BlockOn) vorbis_block_clear(&Block);
-        if (SynthesisOn) vorbis_dsp_clear(&Dsp);
-        if (StreamOn) ogg_stream_clear(&Stream);
-        vorbis_comment_clear(&Comment);
-        vorbis_info_clear(&Info);
-        ogg_sync_clear(&Sync);
-    }
-    TState(const TState&) = delete;
-    TState& operator=(const TState&) = delete;
-};
 
 TOggStream::TOggStream() = default;
 TOggStream::~TOggStream() = default;
@@ -64,10 +36,10 @@ bool TOggStream::Rewind() {
 }
 
 bool TOggStream::Start() {
-    S = std::make_unique<TState>();
+    S = std::make_unique<TOggState>();
     Fed = 0;
     Ended = false;
-    TState& s = *S;
+    TOggState& s = *S;
     // The next page, feeding the sync layer as it asks; false when the bytes
     // are used up.
     auto nextPage = [&](ogg_page& page) {
@@ -115,7 +87,7 @@ bool TOggStream::Start() {
 int32_t TOggStream::Read(int16_t* out, int32_t frames) {
     RecordSite(81203);
     if (!S || Ended || !out || frames <= 0) return 0;
-    TState& s = *S;
+    TOggState& s = *S;
     int32_t done = 0;
     while (done < frames) {
         float** pcm = nullptr;

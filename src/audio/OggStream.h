@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+struct TOggState;
+
 class TOggStream {
   public:
     TOggStream();
@@ -30,9 +32,8 @@ class TOggStream {
     bool Ended = false;
 
   private:
-    struct TState;
     bool Start();
     std::vector<uint8_t> Bytes;
     size_t Fed = 0;
-    std::unique_ptr<TState> S;
+    std::unique_ptr<TOggState> S;
 };

@@ -8,6 +8,7 @@
 #include "app/SiteTrace.h"
 #include "platform/GameWindow.h"
 #include "platform/GlDrivers.h"
+#include "platform/Screenshot.h"
 #include "render/FrameProfile.h"
 #include "render/GlRenderBackend.h"
 #include "render/RenderContext.h"
@@ -18,36 +19,17 @@
 int RunFrameProfile(const TCommandLine& options, std::ostream& out, std::ostream& err) {
     RecordSite(14701);
     TInputScript script;
-    std::string error;
-    if (!options.InputPath.empty() && !LoadInputScript(options.InputPath, script, error)) {
-        err << "rollix: " << error << "\n";
-        return 2;
-    }
     TSdlVideo video;
-    if (!video.Ready()) {
-        err << "rollix: no window for the frame profile: " << video.Error() << "\n";
-        return 1;
-    }
-    TWindowOptions winOptions;
-    winOptions.Title = WindowTitle;
-    if (options.Width > 0) {
-        winOptions.Width = options.Width;
-        winOptions.Height = options.Height;
-    }
-    winOptions.VSync = false;
     TGameWindow window;
-    if (!window.Create(winOptions, error)) {
-        err << "rollix: " << error << "\n";
-        return 1;
-    }
-    KeepGlDriversLoaded();
-    PrepareRenderContext(std::make_unique<TGlRenderBackend>());
+    if (const int failed = OpenScriptedWindow(options, "frame profile", script, video, window, err))
+        return failed;
+    // The textures go before the window takes the context with it.
     struct TTextureRelease {
         ~TTextureRelease() { ReleaseGameTextures(); }
     } textureRelease;
     int32_t width = 0, height = 0;
     window.DrawableSize(width, height);
-    FormResize(width, height);
+    std::string error;
     StartPhase = false;
     PlainFrames = options.PlainFrames;
     if (!LoadRunLevel(options.Level, error)) {

@@ -38,17 +38,15 @@ bool SaveFramePicture(const std::string& path, int32_t width, int32_t height) {
     return SaveScreenshot(path, width, height, rgba);
 }
 
-int RunScreenshot(const TCommandLine& options, std::ostream& out, std::ostream& err) {
-    RecordSite(14602);
-    TInputScript script;
+int OpenScriptedWindow(const TCommandLine& options, const char* purpose, TInputScript& script,
+                       TSdlVideo& video, TGameWindow& window, std::ostream& err) {
     std::string error;
     if (!options.InputPath.empty() && !LoadInputScript(options.InputPath, script, error)) {
         err << "rollix: " << error << "\n";
         return 2;
     }
-    TSdlVideo video;
     if (!video.Ready()) {
-        err << "rollix: no window for the screenshot: " << video.Error() << "\n";
+        err << "rollix: no window for the " << purpose << ": " << video.Error() << "\n";
         return 1;
     }
     TWindowOptions winOptions;
@@ -58,20 +56,32 @@ int RunScreenshot(const TCommandLine& options, std::ostream& out, std::ostream& 
         winOptions.Height = options.Height;
     }
     winOptions.VSync = false;
-    TGameWindow window;
     if (!window.Create(winOptions, error)) {
         err << "rollix: " << error << "\n";
         return 1;
     }
     KeepGlDriversLoaded();
     PrepareRenderContext(std::make_unique<TGlRenderBackend>());
+    int32_t width = 0, height = 0;
+    window.DrawableSize(width, height);
+    FormResize(width, height);
+    return 0;
+}
+
+int RunScreenshot(const TCommandLine& options, std::ostream& out, std::ostream& err) {
+    RecordSite(14602);
+    TInputScript script;
+    TSdlVideo video;
+    TGameWindow window;
+    if (const int failed = OpenScriptedWindow(options, "screenshot", script, video, window, err))
+        return failed;
     // The textures go before the window takes the context with it.
     struct TTextureRelease {
         ~TTextureRelease() { ReleaseGameTextures(); }
     } textureRelease;
     int32_t width = 0, height = 0;
     window.DrawableSize(width, height);
-    FormResize(width, height);
+    std::string error;
     StartPhase = false;
     if (!LoadRunLevel(options.Level, error)) {
         err << "rollix: " << error << "\n";

@@ -16,6 +16,17 @@ bool SaveScreenshot(const std::string& path, int32_t width, int32_t height,
 // Reads the drawn frame (width × height from the bottom left) and saves it the same way.
 bool SaveFramePicture(const std::string& path, int32_t width, int32_t height);
 
+class TGameWindow;
+class TSdlVideo;
+struct TInputScript;
+
+// The start of a scripted run drawn in a real window (--screenshot,
+// --profile-frame): the input script read, a window of the asked size
+// without vsync, GL ready and the view sized to the window. 0, or the exit
+// code (1 no window, 2 bad input script) with the error told.
+int OpenScriptedWindow(const TCommandLine& options, const char* purpose, TInputScript& script,
+                       TSdlVideo& video, TGameWindow& window, std::ostream& err);
+
 // The whole run. Exit code: 0 saved, 1 no window or file, 2 bad input script,
 // 3 the level cannot be loaded.
 int RunScreenshot(const TCommandLine& options, std::ostream& out, std::ostream& err);
