@@ -146,6 +146,10 @@ const TBadSource BadSources[] = {
      "small.json: layers: hidden: the playing layer cannot start hidden"},
     {"\"gravity\": 0.8", "\"noPlayerControl\": \"yes\"",
      "small.json: level: noPlayerControl: expected true or false"},
+    {"\"gravity\": 0.8", "\"gravity\": 0.8, \"helpBoosts\": [23, 50]",
+     "small.json: level: helpBoosts: each entry is a boost number from 1 to 49"},
+    {"\"gravity\": 0.8", "\"gravity\": 0.8, \"helpBoosts\": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]",
+     "small.json: level: helpBoosts: at most 10 boosts"},
     {"\"gravity\": 0.8", "\"gravity\": 0.8, \"music\": [13]",
      "small.json: music: music: a track number from 1 to 12"},
     {"\"gravity\": 0.8", "\"gravity\": 0.8, \"music\": [0]",
@@ -306,6 +310,19 @@ TEST_F(LevelCompiler, MusicNamesTheLevelsTracks) {
             EXPECT_EQ(level->Music.TrackFlags[size_t(t)], std::count(flags.begin(), flags.end(), t) == 1)
                 << t;
     }
+}
+
+// The help screen explains the boosts the source lists, in its order.
+TEST_F(LevelCompiler, HelpBoostsKeepTheirOrder) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CompileLevelBytes(
+        Replace(SmallSource, "\"gravity\": 0.8", "\"gravity\": 0.8, \"helpBoosts\": [28, 4, 7]"),
+        "small.json", bytes, error))
+        << error;
+    auto level = std::make_unique<TLevel>();
+    ASSERT_TRUE(level->LoadFromBytes(bytes));
+    EXPECT_EQ(level->Header.HelpBoosts, (std::vector<int32_t>{28, 4, 7}));
 }
 
 // Quests name their boosts, objects and prerequisites; stars keep their group.

@@ -197,6 +197,14 @@ void ReadHeader(const json& src, const TPlace& at, TLevel& level) {
     // A scene that plays by itself (the intro, the outro): the keys do not
     // steer the character.
     h.NoPlayerControl = at.Flag(src, "noPlayerControl", false);
+    // The boosts the help screen explains, by their picture and text number.
+    const json& help = at.List(src, "helpBoosts");
+    if (help.size() > size_t(MaxHelpBoosts)) at.Fail("helpBoosts", "at most 10 boosts");
+    for (const json& b : help) {
+        if (!b.is_number_integer() || b.get<int64_t>() < 1 || b.get<int64_t>() > 49)
+            at.Fail("helpBoosts", "each entry is a boost number from 1 to 49");
+        h.HelpBoosts.push_back(b.get<int32_t>());
+    }
     if (src.contains("camera")) {
         h.CameraFromFile = true;
         h.CameraStart = at.PointField(src, "camera", {});
@@ -774,10 +782,10 @@ void ReadQuests(const json& src, const std::string& file, TLevel& level) {
     }
 }
 
-const char* const KnownFields[] = {"title",           "targetScore", "bonusSeconds", "gravity", "noTurbo",
-                                   "noPlayerControl", "camera",      "sky",          "fog",     "layers",
-                                   "terrain",         "decorations", "waters",       "winds",   "lights",
-                                   "characters",      "boosts",      "sounds",       "music",   "quests"};
+const char* const KnownFields[] = {
+    "title",  "targetScore", "bonusSeconds", "gravity", "noTurbo",     "noPlayerControl", "camera",
+    "sky",    "fog",         "layers",       "terrain", "decorations", "waters",          "winds",
+    "lights", "characters",  "boosts",       "sounds",  "music",       "quests",          "helpBoosts"};
 
 } // namespace
 
