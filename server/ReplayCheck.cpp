@@ -124,6 +124,7 @@ TReplayVerdict TReplayChecker::Check(const TReplayFile& replay, const TReplayCla
     }
     const TRollix* player = CurrentLevel == level ? level->Player() : nullptr;
     if (player) verdict.Score = claim.RoundLength > 0 ? player->Points : player->TotalScore();
+    if (player && GameMan && !GameMan->FinishedLevel.empty()) verdict.FinishTick = player->FinishTick;
     if (CurrentLevel != level || !level->Replay.ReplayPlaying || !player) {
         verdict.Reason = "the run left its level before its end tick";
     } else if (level->TickCounter != tag->EndTick) {

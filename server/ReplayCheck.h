@@ -20,9 +20,10 @@ struct TReplayClaim {
 
 struct TReplayVerdict {
     bool Verified = false;
-    std::string Reason; // why not, in words
-    int64_t Ticks = 0;  // ticks simulated
-    int32_t Score = 0;  // the score the run made (a round's points, else the total)
+    std::string Reason;     // why not, in words
+    int64_t Ticks = 0;      // ticks simulated
+    int32_t Score = 0;      // the score the run made (a round's points, else the total)
+    int32_t FinishTick = 0; // the tick the run took the level's gate; 0 when it never did
 };
 
 // The game has one simulation per process (its levels, game manager and

@@ -1,0 +1,59 @@
+// Every tutorial the build ships comes with the replay of a full run
+// ("Gbvs\Tutorial NN.gbv" in the archive), and that run, played again by the
+// game's own simulation, takes the level's gate within the fifth time of the
+// level's default record table and with at least its fifth score: a player
+// who plays it well gets onto the table.
+#include "ReplayCheck.h"
+
+#include "assets/MassFile.h"
+#include "game/Records.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(TutorialReplays, EachShippedTutorialIsFinishedByItsReplayOnTheRecordTable) {
+    const std::string archive = std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf";
+    if (!std::filesystem::exists(archive)) GTEST_SKIP() << "the content has not been built";
+    TReplayChecker checker;
+    std::string error;
+    ASSERT_TRUE(checker.Open(archive, error)) << error;
+    const TGameRecords records;
+
+    MassFile.ListFiles("Levels\\", ".map");
+    const std::vector<std::string> levels = MassFile.FoundFiles;
+    int32_t tutorials = 0;
+    for (const std::string& path : levels) {
+        const std::string file = path.substr(path.find('\\') + 1);
+        if (file.rfind("Tutorial ", 0) != 0) continue;
+        SCOPED_TRACE(file);
+        ++tutorials;
+        const int32_t index = records.FindLevelIndex(file);
+        ASSERT_GE(index, 0) << "a tutorial the level table does not list";
+        const TLevelTableEntry& entry = records.LevelTable[size_t(index)];
+        const std::string replayPath = "Gbvs\\" + file.substr(0, file.size() - 4) + ".gbv";
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(MassFile.ReadFile(replayPath, bytes)) << replayPath << " is not shipped";
+        TReplayFile replay;
+        ASSERT_TRUE(TReplayChecker::ReadUpload(bytes, replay, error)) << error;
+        EXPECT_EQ(replay.LevelFile, file);
+
+        // Played once to learn what the run makes, then checked against that
+        // claim: the run must replay to its tag and take the gate.
+        const TReplayVerdict run = checker.Check(replay, {});
+        const TReplayVerdict verdict = checker.Check(replay, {0, run.Score, run.FinishTick});
+        EXPECT_TRUE(verdict.Verified) << verdict.Reason;
+        EXPECT_GT(verdict.FinishTick, 0) << "the run never takes the gate";
+        const int32_t fifthTime = entry.BestTimes[4].Time, fifthScore = entry.BestScores[4].Score;
+        EXPECT_LE(verdict.FinishTick, fifthTime) << "slower than the table's fifth time";
+        EXPECT_GE(verdict.Score, fifthScore) << "below the table's fifth score";
+        std::printf("%s: finished at tick %d (fifth time %d), score %d (fifth score %d)\n", file.c_str(),
+                    verdict.FinishTick, fifthTime, verdict.Score, fifthScore);
+    }
+    if (tutorials == 0) GTEST_SKIP() << "the build ships no tutorial yet";
+}
+
+} // namespace
