@@ -25,6 +25,8 @@
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 
+#include "BenchGame.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -38,35 +40,6 @@
 
 namespace {
 constexpr int32_t Width = 1024, Height = 768;
-
-// The archives, texture library and game hooks of the process, set up once.
-bool GameReady(std::string& why) {
-    static std::string error = [] {
-        const std::string archive = std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf";
-        if (!std::filesystem::exists(archive)) return "no " + archive + ": build the content first";
-        SetLogSink([](const std::string& line) {
-            if (std::getenv("ROLLIX_BENCH_LOG")) std::fprintf(stderr, "%s\n", line.c_str());
-        });
-        FillEaseTables();
-        InitAppDir(ROLLIX_BUILD_DIR);
-        MassFile.Create();
-        TexLib.LoadLibrary();
-        CreateMechanics();
-        InstallGameHooks();
-        return std::string();
-    }();
-    why = error;
-    return error.empty();
-}
-
-void ReportMemory(benchmark::State& state) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak MB"] = double(usage.ru_maxrss) / 1024.0;
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf", ec);
-    state.counters["archive MB"] = ec ? 0.0 : double(bytes) / (1024.0 * 1024.0);
-}
 
 // A fresh Zestars at width × height with the player holding Right and turbo.
 bool StartZestars(std::string& error, int32_t width = Width, int32_t height = Height) {

@@ -1,0 +1,51 @@
+// The game as the benchmarks over the built content ready it: the archives,
+// the texture library and the game hooks of the process, set up once.
+#pragma once
+
+#include "app/Ease.h"
+#include "app/GameHooks.h"
+#include "app/Log.h"
+#include "app/Paths.h"
+#include "assets/MassFile.h"
+#include "assets/TexLib.h"
+#include "game/GameMan.h"
+#include "level/Mechanics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+// The archives, texture library and game hooks of the process, set up once.
+inline bool GameReady(std::string& why) {
+    static std::string error = [] {
+        const std::string archive = std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf";
+        if (!std::filesystem::exists(archive)) return "no " + archive + ": build the content first";
+        SetLogSink([](const std::string& line) {
+            if (std::getenv("ROLLIX_BENCH_LOG")) std::fprintf(stderr, "%s\n", line.c_str());
+        });
+        FillEaseTables();
+        InitAppDir(ROLLIX_BUILD_DIR);
+        MassFile.Create();
+        TexLib.LoadLibrary();
+        CreateMechanics();
+        InstallGameHooks();
+        return std::string();
+    }();
+    why = error;
+    return error.empty();
+}
+
+inline void ReportMemory(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak MB"] = double(usage.ru_maxrss) / 1024.0;
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf", ec);
+    state.counters["archive MB"] = ec ? 0.0 : double(bytes) / (1024.0 * 1024.0);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// The levels that ship with a replay of a full run ("content/static/Gbvs/
+// NAME.gbv"): each level's load from the built archive, and its replay
+// played headless to the replay's end, in ticks per second and as a multiple
+// of real time (100 ticks make a second of play).
+//   build/bench/rollix_bench_levels
+#include "BenchGame.h"
+
+#include "app/HeadlessRunner.h"
+#include "app/InputScript.h"
+#include "app/MainLoop.h"
+#include "game/ReplayRun.h"
+#include "level/Level.h"
+#include "render/NullRenderBackend.h"
+#include "render/RenderContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+void BM_LevelLoad(benchmark::State& state, const std::string& level) {
+    std::string error;
+    if (!GameReady(error)) return state.SkipWithError(error.c_str());
+    InitRenderContext(std::make_unique<TNullRenderBackend>());
+    for (auto _ : state) {
+        ResetMainLoop();
+        if (!LoadRunLevel(level + ".map", error)) return state.SkipWithError(error.c_str());
+    }
+    ReportMemory(state);
+    ReleaseRenderContext();
+}
+
+void BM_LevelReplay(benchmark::State& state, const std::string& path) {
+    std::string error;
+    if (!GameReady(error)) return state.SkipWithError(error.c_str());
+    TReplayFile replay;
+    if (!ReadReplayFromDisk(path, replay, error) || !replay.Tag())
+        return state.SkipWithError(("cannot read " + path + ": " + error).c_str());
+    const int32_t end = replay.Tag()->EndTick;
+    InitRenderContext(std::make_unique<TNullRenderBackend>());
+    const TInputScript none;
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetMainLoop();
+        if (!LoadRunReplay(path, error)) return state.SkipWithError(error.c_str());
+        state.ResumeTiming();
+        ticks += RunScriptedTicks(end, none, nullptr);
+    }
+    state.counters["ticks/s"] = benchmark::Counter(double(ticks), benchmark::Counter::kIsRate);
+    state.counters["x real time"] = benchmark::Counter(double(ticks) / 100.0, benchmark::Counter::kIsRate);
+    ReportMemory(state);
+    ReleaseRenderContext();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::filesystem::path> replays;
+    const std::filesystem::path shipped = std::filesystem::path(ROLLIX_SOURCE_DIR) / "content/static/Gbvs";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(shipped, ec))
+        if (e.path().extension() == ".gbv" && e.path().stem().string().rfind("Tutorial ", 0) == 0)
+            replays.push_back(e.path());
+    std::sort(replays.begin(), replays.end());
+    for (const auto& r : replays) {
+        const std::string name = r.stem().string();
+        benchmark::RegisterBenchmark(("Load/" + name).c_str(), BM_LevelLoad, name)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Replay/" + name).c_str(), BM_LevelReplay, r.string())
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
