@@ -170,6 +170,7 @@ const std::pair<int, const char16_t*> BuiltinTexts[] = {
     {966, u"Keyboard"},
     {967, u"Joystick"},
     {968, u"Options"},
+    {969, u"Send the replays of my records:"},
     {300, u"Take hiccup boost and luciferoids."},
     {317, u"Bring bean to Mr. Bean."},
     {503, u"Stop rolling under magic star for more accurate jump.~You may skip tutorial in menu.~Press any "

@@ -109,6 +109,7 @@ TFrontAction TFrontEnd::KeyDown(int32_t vk) {
         if (IsKeyRow(Row)) CapturingKey = true;
         if (IsJoyRow(Row)) CapturingJoy = true;
         if (Row == OptionRow::FullScreen) SetFullScreen(!Settings.PlayFullscreen);
+        if (Row == OptionRow::UploadReplays) SetUploadReplays(!Settings.UploadReplays);
         if (Row == OptionRow::Close) CloseOptions();
         if (Row == OptionRow::Test) {
             CloseOptions();
@@ -193,6 +194,11 @@ void TFrontEnd::SelectMode(int32_t index) {
 
 void TFrontEnd::SetFullScreen(bool on) {
     Settings.PlayFullscreen = on;
+}
+
+void TFrontEnd::SetUploadReplays(bool on) {
+    Settings.UploadReplays = on;
+    ApplySettings();
 }
 
 void TFrontEnd::SelectMonitor(int32_t index) {
@@ -287,6 +293,9 @@ void TFrontEnd::StepRow(int32_t step) {
         break;
     case OptionRow::SoundDevice:
         SelectDevice(std::clamp(DeviceSelection + step, 0, int32_t(Machine.SoundDevices.size()) - 1));
+        break;
+    case OptionRow::UploadReplays:
+        SetUploadReplays(!Settings.UploadReplays);
         break;
     default:
         if (IsKeyRow(Row)) Bind(Row, wrap(Binding(Row) + step, MaxKeyIndex + 1));

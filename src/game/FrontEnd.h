@@ -23,14 +23,15 @@ constexpr int32_t Play = 0, Options = 1, WebPage = 2, Exit = 3;
 // Our own texts of the front end.
 namespace FrontText {
 constexpr int32_t Play = 960, Options = 961, WebPage = 962, Exit = 963, PressKey = 964, PressJoy = 965,
-                  Keyboard = 966, Joystick = 967, Title = 968;
+                  Keyboard = 966, Joystick = 967, Title = 968, UploadReplays = 969;
 }
 
 // The options rows, top to bottom.
 namespace OptionRow {
 constexpr int32_t Language = 0, Resolution = 1, FullScreen = 2, Monitor = 3, Compression = 4, SoundDevice = 5,
-                  KeyLeft = 6, KeyRight = 7, KeyTurbo = 8, KeyJump = 9, KeyMenu = 10, JoyLeft = 11,
-                  JoyRight = 12, JoyTurbo = 13, JoyJump = 14, JoyMenu = 15, Test = 16, Close = 17, Count = 18;
+                  UploadReplays = 6, KeyLeft = 7, KeyRight = 8, KeyTurbo = 9, KeyJump = 10, KeyMenu = 11,
+                  JoyLeft = 12, JoyRight = 13, JoyTurbo = 14, JoyJump = 15, JoyMenu = 16, Test = 17,
+                  Close = 18, Count = 19;
 }
 
 // What the platform knows of the machine.
@@ -90,6 +91,8 @@ class TFrontEnd {
     void SelectLanguage(int32_t index);
     void SelectMode(int32_t index);
     void SetFullScreen(bool on);
+    // The player's consent to send the replays of their records with them.
+    void SetUploadReplays(bool on);
     void SelectMonitor(int32_t index);
     void SelectCompression(int32_t index);
     void SelectDevice(int32_t index);

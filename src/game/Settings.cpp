@@ -35,7 +35,8 @@ const char* const KeyOrder[] = {"Resolution X",     "Resolution Y",
                                 "Keyb_Turbo",       "Keyb_Jump",
                                 "Joy_Left",         "Joy_Right",
                                 "Joy_Turbo",        "Joy_Jump",
-                                "Joy_Menu",         "lv"};
+                                "Joy_Menu",         "lv",
+                                "Music_Volume",     UploadReplaysKey};
 
 std::string Lower(std::string s) {
     for (char& c : s)

@@ -345,6 +345,10 @@ void TFrontEndWindow::DrawOptions(float w, float h) {
         OptionRow::SoundDevice, 90, Logic.DeviceSelection, int32_t(Logic.Machine.SoundDevices.size()),
         [&](int32_t i) { return Logic.Machine.SoundDevices[size_t(i)]; },
         [&](int32_t i) { Logic.SelectDevice(i); });
+    caption(OptionRow::UploadReplays, FrontText::UploadReplays);
+    bool upload = Settings.UploadReplays;
+    if (ImGui::Checkbox("##upload", &upload)) Logic.SetUploadReplays(upload);
+    done();
 
     // The controls: the key and the joystick input of each action side by side.
     ImGui::Spacing();

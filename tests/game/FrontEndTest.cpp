@@ -6,6 +6,7 @@
 #include "app/InputState.h"
 #include "assets/Texts.h"
 #include "game/Joystick.h"
+#include "game/ReplayUpload.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST_F(FrontEndTest, AKeyIsBoundByPressingItAndKeptInTheFile) {
     // Options, down to "Jump:" (the resolution row counts in full screen), bind T.
     Keys({Vk::Down, Vk::Return});
     ASSERT_TRUE(Front.OptionsOpen);
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 10; ++i)
         Keys({Vk::Down});
     ASSERT_EQ(Front.Row, OptionRow::KeyJump);
     Keys({Vk::Return});
@@ -117,6 +118,28 @@ TEST_F(FrontEndTest, RowsSkipTheMenuKeyAndTheModeListInAWindow) {
     Front.JoystickPressed(9);
     EXPECT_EQ(Settings.JoyMenu, 9);
     EXPECT_FALSE(Front.CapturingJoy);
+}
+
+// Sending replays is the player's choice: off until they tick it, taken by the
+// game at once and kept in the file.
+TEST_F(FrontEndTest, TheReplayConsentIsTheirsToGiveAndIsKept) {
+    EXPECT_FALSE(Settings.UploadReplays);
+    Front.OpenOptions();
+    Front.Row = OptionRow::SoundDevice;
+    Keys({Vk::Down});
+    ASSERT_EQ(Front.Row, OptionRow::UploadReplays);
+    Keys({Vk::Return});
+    EXPECT_TRUE(Settings.UploadReplays);
+    EXPECT_TRUE(UploadReplays) << "the game sends from now on";
+    Keys({Vk::Left, Vk::Right});
+    EXPECT_TRUE(Settings.UploadReplays);
+    Keys({Vk::Escape});
+    EXPECT_NE(FileText().find("Upload_Replays=1\n"), std::string::npos) << FileText();
+    Front.OpenOptions();
+    Front.Row = OptionRow::UploadReplays;
+    Keys({Vk::Space, Vk::Escape});
+    EXPECT_FALSE(UploadReplays);
+    EXPECT_EQ(FileText().find("Upload_Replays=1"), std::string::npos) << FileText();
 }
 
 TEST_F(FrontEndTest, TheAudioCheckSpeaksOnceAndTheGamePlaysOnSilently) {

@@ -6,6 +6,7 @@
 #include "app/InputState.h"
 #include "assets/Texts.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -100,6 +101,29 @@ TEST(SettingsFile, EveryKeyReadsBackAndWritesTheSameText) {
     EXPECT_EQ(s.MusicVolume, 45);
     EXPECT_TRUE(s.UploadReplays);
     EXPECT_EQ(SettingsText(s), FullText);
+}
+
+// A value changed after the file was read is the one saved, for every key: the
+// file's old line must not come back over it.
+TEST(SettingsFile, AChangeToAnyKeyIsWhatTheNextSaveWrites) {
+    const std::vector<std::pair<std::function<void(TSettings&)>, std::string>> changes = {
+        {[](TSettings& s) { s.ResolutionX = 800; }, "Resolution X=800\n"},
+        {[](TSettings& s) { s.PlayFullscreen = true; }, "Play Fullscreen=1\n"},
+        {[](TSettings& s) { s.MasterVolume = 12; }, "Master_Volume=12\n"},
+        {[](TSettings& s) { s.Language = "polski"; }, "Language=polski\n"},
+        {[](TSettings& s) { s.KeybLeft = 3; }, "Keyb_Left=3\n"},
+        {[](TSettings& s) { s.JoyMenu = 5; }, "Joy_Menu=5\n"},
+        {[](TSettings& s) { s.Languages = "e"; }, "lv=e\n"},
+        {[](TSettings& s) { s.MusicVolume = 20; }, "Music_Volume=20\n"},
+        {[](TSettings& s) { s.UploadReplays = false; }, "Upload_Replays=0\n"},
+    };
+    for (const auto& [change, line] : changes) {
+        TSettings s = ParseSettings(FullText, Desktop); // keeps the text it was read from
+        change(s);
+        const std::string text = SettingsText(s);
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+        EXPECT_EQ(SettingsText(ParseSettings(text, Desktop)), text) << line;
+    }
 }
 
 TEST(SettingsFile, AValueOutOfItsRangeTakesItsDefaultAndTheRestIsKept) {
