@@ -34,22 +34,22 @@ float SegmentDistance(float x, float y, float ax, float ay, float bx, float by) 
 }
 
 // The rainbow: seven soft bands on a half circle, fading into the sky at
-// both feet and brightest at the top, with a faint white glow inside.
+// both feet and brightest at the top.
 TGeneratedPicture Rainbow() {
     const int32_t w = 512, h = 256;
     TCanvas c("Decor\\rainbow.png", w, h, 4);
     const TColour bands[7] = {{0.95f, 0.2f, 0.2f}, {1.0f, 0.55f, 0.1f},  {1.0f, 0.9f, 0.2f},
                               {0.3f, 0.8f, 0.3f},  {0.25f, 0.6f, 0.95f}, {0.3f, 0.3f, 0.8f},
                               {0.6f, 0.3f, 0.8f}};
-    const float cx = w / 2.0f, cy = float(h) + 10.0f, outer = 250.0f, width = 84.0f;
+    const float cx = w / 2.0f, cy = float(h) - 20.0f, outer = 226.0f, width = 80.0f;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
             const float r = std::hypot(dx, dy);
             const float t = (outer - r) / width; // 0 at the outer rim, 1 at the inner
             TPixel p;
-            // A pale glow inside the arc.
-            if (t > 1) p = Over(p, {1, 1, 1}, 0.12f * Clamp01(1.6f - t) * Clamp01((t - 1) * 4));
+            // Both feet melt into the air above the picture's foot.
+            const float foot = Clamp01((float(h) - 3.0f - (float(y) + 0.5f)) / 24.0f);
             if (t > -0.05f && t < 1.05f) {
                 const float band = std::clamp(t * 7.0f - 0.5f, 0.0f, 6.0f);
                 const int32_t i = int32_t(band);
@@ -57,7 +57,7 @@ TGeneratedPicture Rainbow() {
                 const float edge = SmoothStep(-0.05f, 0.06f, t) * (1 - SmoothStep(0.94f, 1.05f, t));
                 // Upright at the top, fading toward the feet.
                 const float up = SmoothStep(0.0f, 0.55f, -dy / r);
-                p = Over(p, col, 0.75f * edge * up);
+                p = Over(p, col, 0.75f * edge * up * foot);
             }
             c.Set(x, y, p.C, p.A);
         }
@@ -82,9 +82,7 @@ TGeneratedPicture Orb(const std::string& name, int32_t size, TColour dark, TColo
             col = Mix(col, Mix({1, 0.97f, 0.9f}, light, 0.3f), Cover(sign(u, v) * unit / 1.2f));
             const float spot = Clamp01(1 - std::hypot(u + 0.42f, v + 0.46f) / 0.3f);
             col = Mix(col, {1, 1, 1}, spot * spot * 0.8f);
-            // A soft drop shadow down-right outside the orb.
-            const float drop = Clamp01(1 - (std::hypot(u - 0.06f, v - 0.08f) - 0.95f) * 8) * 0.3f;
-            c.Set(x, y, col, std::max(Cover(d / 1.2f), drop * Clamp01(d)));
+            c.Set(x, y, col, Cover(d / 1.2f));
         }
     return std::move(c.P);
 }
@@ -118,7 +116,14 @@ float GateSign(float u, float v) {
     return std::max(ring, v - 0.42f);
 }
 
-// Cattails for the lake shore: leaning blades with brown heads.
+// Coverage with an edge two pixels wide, so no opaque pixel lies next to a
+// clear one.
+float Soft(float d) {
+    return Clamp01(0.5f - 0.5f * d);
+}
+
+// Cattails for the lake shore: leaning blades with brown heads, growing out
+// of one tuft above the picture's foot.
 TGeneratedPicture Reeds() {
     const int32_t w = 128, h = 256;
     TCanvas c("Decor\\reeds.png", w, h, 4);
@@ -132,24 +137,29 @@ TGeneratedPicture Reeds() {
         for (int32_t x = 0; x < w; ++x) {
             const float px = float(x) + 0.5f, py = float(y) + 0.5f;
             TPixel p;
+            const float foot = float(h) - 16.0f;
             for (const TStem& s : stems) {
-                const float t = Clamp01((float(h) - py) / (float(h) - s.Top));
+                const float t = Clamp01((foot - py) / (foot - s.Top));
                 const float sx = s.Foot + s.Lean * t * t;
                 const float half = s.Head ? 1.8f : 3.2f * (1 - t) + 0.4f;
-                if (py >= s.Top) {
+                // A head hides the top of its stem.
+                if (py >= s.Top + (s.Head ? 20.0f : 0.0f) && py <= foot) {
                     const float d = std::fabs(px - sx) - half;
                     const float shade = px < sx ? 0.0f : 0.5f;
                     p = Over(p, Mix({0.35f, 0.62f, 0.22f}, {0.16f, 0.36f, 0.12f}, shade + 0.3f * (1 - t)),
-                             Cover(d));
+                             Soft(d));
                 }
                 if (s.Head) {
                     const float hx = s.Foot + s.Lean * 0.8f, hy = s.Top + 34;
                     const float d = std::hypot((px - hx) / 6.0f, (py - hy) / 22.0f) * 6.0f - 6.0f;
                     const TColour head =
                         Mix({0.55f, 0.34f, 0.16f}, {0.3f, 0.17f, 0.07f}, Clamp01((px - hx + 4) / 10));
-                    p = Over(p, head, Cover(d));
+                    p = Over(p, head, Soft(d));
                 }
             }
+            const float tuft = std::hypot((px - 64.0f) / 52.0f, (py - foot) / 9.0f) * 9.0f - 9.0f;
+            p = Over(p, Mix({0.3f, 0.55f, 0.2f}, {0.14f, 0.32f, 0.1f}, Clamp01((py - foot + 9.0f) / 18.0f)),
+                     Soft(tuft));
             c.Set(x, y, p.C, p.A);
         }
     return std::move(c.P);
