@@ -5,6 +5,7 @@
 #include "MenuPictures.h"
 #include "PictureKit.h"
 #include "QuestPictures.h"
+#include "TutorialAPictures.h"
 #include "physics/VecMath.h"
 
 #include <algorithm>
@@ -1287,5 +1288,6 @@ std::vector<TGeneratedPicture> GenerateGamePictures() {
     AddQuestPictures(all);
     // The menu levels' signs and the veil behind an open page.
     AddMenuPictures(all, DefaultSignFont);
+    AddTutorialAPictures(all);
     return all;
 }
