@@ -41,6 +41,102 @@ float Segment(float px, float py, float ax, float ay, float bx, float by) {
     return std::hypot(px - ax - ex * t, py - ay - ey * t);
 }
 
+// A tileable ground fill: fractal noise between two colours, shaded as a
+// height field lit from the upper left, with small objects scattered over it
+// on a wrapped grid (one per cell, so the tile repeats without a seam).
+struct TScatter {
+    int32_t Cell; // pixels per grid cell; divides the tile, or it would not repeat
+    float Size;   // the object's radius in pixels
+    uint32_t Seed;
+};
+
+template <typename TDraw>
+TGeneratedPicture GroundFill(const std::string& name, TColour dark, TColour light, uint32_t seed,
+                             const TScatter& scatter, TDraw draw) {
+    const int32_t size = 256;
+    TCanvas c(name, size, size, 3);
+    auto height = [&](int32_t x, int32_t y) {
+        return TileNoise(float(x) / float(size) * 4, float(y) / float(size) * 4, 4, 5, seed);
+    };
+    const int32_t cells = size / scatter.Cell;
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x) {
+            const float h = height(x, y);
+            const float gx = height((x + 1) % size, y) - height((x + size - 1) % size, y);
+            const float gy = height(x, (y + 1) % size) - height(x, (y + size - 1) % size);
+            // Slopes facing the upper left are lit, the others shaded.
+            const float lit = std::clamp(1.0f - 3.0f * (gx + gy), 0.7f, 1.3f);
+            TColour col = Scale(Mix(dark, light, h), lit);
+            // The nearest scattered object, looking at the cell and its neighbours.
+            const int32_t cx = x / scatter.Cell, cy = y / scatter.Cell;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    const int32_t kx = (cx + dx + cells) % cells, ky = (cy + dy + cells) % cells;
+                    const uint32_t hsh = Hash(kx, ky, scatter.Seed);
+                    if (hsh % 3 == 0) continue;
+                    const float ox = float((hsh >> 4) % uint32_t(scatter.Cell));
+                    const float oy = float((hsh >> 12) % uint32_t(scatter.Cell));
+                    const float px = float((cx + dx) * scatter.Cell) + ox,
+                                py = float((cy + dy) * scatter.Cell) + oy;
+                    const float angle = float((hsh >> 20) % 628u) * 0.01f;
+                    const float u = float(x) + 0.5f - px, v = float(y) + 0.5f - py;
+                    const float ru = std::cos(angle) * u + std::sin(angle) * v,
+                                rv = -std::sin(angle) * u + std::cos(angle) * v;
+                    col = draw(col, ru / scatter.Size, rv / scatter.Size, u / scatter.Size, v / scatter.Size,
+                               hsh);
+                }
+            c.Set(x, y, col);
+        }
+    return std::move(c.P);
+}
+
+// Pale shore sand with small shells and pebbles.
+TGeneratedPicture ShellSand() {
+    return GroundFill(
+        "Terrain\\shell sand.png", {0.74f, 0.64f, 0.46f}, {0.98f, 0.92f, 0.76f}, 71, {32, 8.0f, 72},
+        [](TColour col, float ru, float rv, float u, float v, uint32_t h) {
+            // A soft shadow down and to the right, then the object.
+            col = Mix(col, Scale(col, 0.7f), Clamp01(1 - std::hypot(u - 0.35f, v - 0.35f)) * 0.5f);
+            if (h % 2 == 0) {
+                // A scallop: a fan with ribs, pink to white.
+                const float r = std::hypot(ru, rv + 0.5f), a = std::atan2(ru, -(rv + 0.5f));
+                if (r < 1.1f && std::fabs(a) < 1.0f) {
+                    const float rib = 0.5f + 0.5f * std::cos(a * 9);
+                    TColour shell = Mix({0.95f, 0.7f, 0.65f}, {1, 0.97f, 0.92f}, 1 - r * 0.6f);
+                    shell = Scale(shell, 0.85f + 0.15f * rib - 0.15f * Clamp01(u + v));
+                    col = Mix(col, shell, Clamp01((1.1f - r) * 6));
+                }
+            } else {
+                // A pebble: grey-brown, lit at the upper left.
+                const float r = std::hypot(ru * 1.3f, rv);
+                TColour stone =
+                    Mix({0.45f, 0.4f, 0.36f}, {0.78f, 0.74f, 0.68f}, Clamp01(0.6f - 0.5f * (u + v)));
+                col = Mix(col, stone, Clamp01((0.8f - r) * 6));
+            }
+            return col;
+        });
+}
+
+// Dark woodland soil with fallen leaves, under the beetle's meadow.
+TGeneratedPicture LeafSoil() {
+    return GroundFill("Terrain\\leaf soil.png", {0.16f, 0.1f, 0.05f}, {0.42f, 0.28f, 0.15f}, 73,
+                      {32, 9.0f, 74}, [](TColour col, float ru, float rv, float u, float v, uint32_t h) {
+                          col =
+                              Mix(col, Scale(col, 0.6f), Clamp01(1 - std::hypot(u - 0.3f, v - 0.3f)) * 0.4f);
+                          // A leaf: a pointed oval with a midrib, in autumn colours.
+                          const float w = 0.45f * (1 - rv * rv);
+                          if (std::fabs(rv) < 1 && std::fabs(ru) < w) {
+                              const TColour tints[3] = {
+                                  {0.62f, 0.32f, 0.08f}, {0.55f, 0.45f, 0.12f}, {0.45f, 0.16f, 0.06f}};
+                              TColour leaf =
+                                  Scale(tints[h % 3], 0.85f + 0.3f * Clamp01(0.5f - 0.5f * (u + v)));
+                              leaf = Mix(leaf, Scale(leaf, 0.6f), Clamp01(1 - std::fabs(ru) * 12));
+                              col = Mix(col, leaf, Clamp01((w - std::fabs(ru)) * 10) * 0.9f);
+                          }
+                          return col;
+                      });
+}
+
 // A round-cut gem seen from the front: an octagonal table in the middle, eight
 // crown facets round it, each lit by its angle to the light at the upper left,
 // a dark rim and a star-shaped sparkle on the upper-left facet.
@@ -309,4 +405,6 @@ void AddTutorialDPictures(std::vector<TGeneratedPicture>& pictures) {
     pictures.push_back(HelmetIcon());
     pictures.push_back(Toadstool());
     pictures.push_back(Kelp());
+    pictures.push_back(ShellSand());
+    pictures.push_back(LeafSoil());
 }

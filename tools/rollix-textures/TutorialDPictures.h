@@ -1,7 +1,8 @@
 // The pictures of the tutorials "Bug's jewel" and "Dive!": the jewel beetle's
 // frames ("Decor\bug 1.png" … "Decor\bug 4.png"), its lost jewel, the giant
-// toadstool it lives on, the sea's kelp, and the help screen's icons of the
-// diving suit (26) and the magic crystal (42).
+// toadstool it lives on, the sea's kelp, the shore's shell sand, the wood's
+// leaf soil, and the help screen's icons of the diving suit (26) and the magic
+// crystal (42).
 #pragma once
 
 #include "TextureGen.h"
