@@ -70,6 +70,13 @@ std::vector<std::string> FlowerFrames(std::initializer_list<int32_t> numbers) {
         out.push_back("Decor\\flower " + std::to_string(n) + ".png");
     return out;
 }
+
+std::vector<std::string> BugFrames(std::initializer_list<int32_t> numbers) {
+    std::vector<std::string> out;
+    for (int32_t n : numbers)
+        out.push_back("Decor\\bug " + std::to_string(n) + ".png");
+    return out;
+}
 } // namespace
 
 const std::vector<TObjectAnimation>& ShippedObjectAnimations() {
@@ -83,6 +90,15 @@ const std::vector<TObjectAnimation>& ShippedObjectAnimations() {
          "Fazulky\\Fazulka yeah.ogg"},
         {"Flower tip top.gms", "Flower tip top", FlowerFrames({4, 1, 4, 1, 1}), 8, false,
          "Fazulky\\Fazulka tip top.ogg"},
+        // The jewel beetle of "Bug's jewel" (frames as the flower's): it
+        // blinks, greets, begs for its jewel and thanks for it.
+        {"Bug blink.gms", "Bug blink", BugFrames({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 2, 1}), 10, true,
+         ""},
+        {"Bug hello.gms", "Bug hello", BugFrames({4, 1, 4, 4, 1, 1}), 8, false, "Fazulky\\Fazulka ahoj.ogg"},
+        {"Bug please.gms", "Bug please", BugFrames({4, 4, 1, 4, 1, 4, 4, 1}), 8, false,
+         "Fazulky\\Fazulka uiiiiiiii.ogg"},
+        {"Bug thanks.gms", "Bug thanks", BugFrames({4, 1, 4, 1, 4, 4, 1, 1}), 8, false,
+         "Fazulky\\Fazulka wini wini.ogg"},
     };
     return anims;
 }
