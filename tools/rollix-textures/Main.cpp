@@ -4,6 +4,7 @@
 //   rollix-textures OUTDIR
 #include "MenuPictures.h"
 #include "TextureGen.h"
+#include "TutorialEPictures.h"
 
 #include "app/FileSave.h"
 #include "assets/PictureWrite.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     std::vector<TGeneratedPicture> pictures;
     try {
         pictures = GenerateGamePictures();
+        AddTutorialEPictures(pictures);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rollix-textures: %s\n", e.what());
         return 1;
