@@ -5,6 +5,7 @@
 #include "MenuPictures.h"
 #include "TextureGen.h"
 #include "TutorialDPictures.h"
+#include "TutorialEPictures.h"
 
 #include "app/FileSave.h"
 #include "assets/PictureWrite.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     try {
         pictures = GenerateGamePictures();
         AddTutorialDPictures(pictures);
+        AddTutorialEPictures(pictures);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rollix-textures: %s\n", e.what());
         return 1;
