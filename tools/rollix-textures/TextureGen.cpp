@@ -1,6 +1,7 @@
 #include "TextureGen.h"
 
 #include "CharacterPictures.h"
+#include "HeavenLagoonPictures.h"
 #include "HudPictures.h"
 #include "MenuPictures.h"
 #include "PictureKit.h"
@@ -1287,5 +1288,7 @@ std::vector<TGeneratedPicture> GenerateGamePictures() {
     AddQuestPictures(all);
     // The menu levels' signs and the veil behind an open page.
     AddMenuPictures(all, DefaultSignFont);
+    // The cloud land's and the lagoon's own pictures.
+    AddHeavenLagoonPictures(all);
     return all;
 }
