@@ -138,6 +138,10 @@ const TBadSource BadSources[] = {
      "small.json: boosts[0]: switches: no switch \"G\""},
     {"\"points\": 20,", "\"points\": 20, \"duration\": -1,",
      "small.json: boosts[0]: duration: must be 0 or more"},
+    {"\"points\": 20,", "\"points\": 20, \"respawn\": -5,",
+     "small.json: boosts[0]: respawn: must be 0 or more"},
+    {"\"points\": 20,", "\"points\": 20, \"respawn\": 1.5,",
+     "small.json: boosts[0]: respawn: expected a whole number"},
     {"\"points\": 20,", "\"points\": 20, \"activation\": 5,",
      "small.json: boosts[0]: activation: must be 0..4"},
     {"[[204, 153, 255]]}", "[[204, 153, 255]], \"hidden\": [1]}",
@@ -414,9 +418,10 @@ TEST_F(LevelCompiler, MenuGatesKeepTheirPagesOverHiddenLayers) {
     std::string text = Replace(SmallSource, "\"parallax\": [0.5, 1.0], \"light\": [[204, 153, 255]]",
                                "\"parallax\": [0.5, 1.0, 1.0, 1.0, 1.0], \"hidden\": [2, 3]");
     text = Replace(text, "\"gravity\": 0.8", "\"gravity\": 0.8, \"noPlayerControl\": true");
-    text = Replace(text, "{\"type\": 4, \"points\": 20, \"shape\": \"wall\"}",
-                   "{\"type\": 23, \"switches\": \"A\", \"duration\": 1000000, \"shape\": \"wall\"}, "
-                   "{\"type\": 19, \"menuPage\": 5, \"activation\": 2}, {\"type\": 19, \"menuPage\": 3}");
+    text = Replace(
+        text, "{\"type\": 4, \"points\": 20, \"shape\": \"wall\"}",
+        "{\"type\": 23, \"switches\": \"A\", \"duration\": 1000000, \"respawn\": 150, \"shape\": \"wall\"}, "
+        "{\"type\": 19, \"menuPage\": 5, \"activation\": 2}, {\"type\": 19, \"menuPage\": 3}");
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(CompileLevelBytes(text, "menu.json", bytes, error)) << error;
@@ -436,6 +441,8 @@ TEST_F(LevelCompiler, MenuGatesKeepTheirPagesOverHiddenLayers) {
     EXPECT_TRUE(b[0]->Switch('A'));
     EXPECT_FALSE(b[0]->Switch('B'));
     EXPECT_EQ(b[0]->Duration, 1000000);
+    EXPECT_EQ(b[0]->RespawnTime, 150);
+    EXPECT_EQ(b[1]->RespawnTime, 2200) << "a boost comes back after 2200 ticks unless the source says";
     EXPECT_EQ(b[0]->BlockInt(12), 0) << "no page for a boost that is not a menu gate";
     EXPECT_EQ(b[1]->BlockInt(12), 5);
     EXPECT_EQ(b[1]->Activation, 2);

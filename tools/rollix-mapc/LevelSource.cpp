@@ -604,7 +604,7 @@ void ReadBoosts(const json& src, const std::string& file, TLevel& level) {
         const TPlace at(file, ItemName("boosts", i, b));
         at.Only(b, {"name", "type", "points", "sound", "shape", "target", "param1", "param2", "keyItem",
                     "autoUse", "requiredKey", "minPoints", "menuPage", "duration", "switches", "activation",
-                    "group"});
+                    "group", "respawn"});
         auto boost = std::make_unique<TBoost>();
         boost->Type = at.Integer(b, "type", 0, true);
         if (boost->Type < 0 || boost->Type >= BoostTypeCount)
@@ -632,6 +632,10 @@ void ReadBoosts(const json& src, const std::string& file, TLevel& level) {
         // How long a carried effect lasts, in ticks.
         boost->Duration = at.Integer(b, "duration", boost->Duration);
         if (boost->Duration < 0) at.Fail("duration", "must be 0 or more");
+        // Ticks a taken boost stays away before it shows again (0: it does
+        // not come back); the game waits at least 100.
+        boost->RespawnTime = at.Integer(b, "respawn", boost->RespawnTime);
+        if (boost->RespawnTime < 0) at.Fail("respawn", "must be 0 or more");
         if (b.contains("switches")) ReadSwitches(at, b, *boost);
         // Stars and their slots fit each other by group.
         const int32_t group = at.Integer(b, "group", 0);

@@ -1,6 +1,7 @@
 #include "TextureGen.h"
 
 #include "CharacterPictures.h"
+#include "HeavenLagoonPictures.h"
 #include "HudPictures.h"
 #include "MenuPictures.h"
 #include "PictureKit.h"
@@ -1289,5 +1290,7 @@ std::vector<TGeneratedPicture> GenerateGamePictures() {
     // The menu levels' signs and the veil behind an open page.
     AddMenuPictures(all, DefaultSignFont);
     AddTutorialAPictures(all);
+    // The cloud land's and the lagoon's own pictures.
+    AddHeavenLagoonPictures(all);
     return all;
 }
