@@ -2,6 +2,7 @@
 // library index below OUTDIR ("Textures\..." becomes OUTDIR/...).
 //
 //   rollix-textures OUTDIR
+#include "GlueSeaPictures.h"
 #include "MenuPictures.h"
 #include "TextureGen.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     std::vector<TGeneratedPicture> pictures;
     try {
         pictures = GenerateGamePictures();
+        AddGlueSeaPictures(pictures);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rollix-textures: %s\n", e.what());
         return 1;
