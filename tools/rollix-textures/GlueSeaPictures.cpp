@@ -14,8 +14,8 @@ float Cover(float d, float soft = 1.0f) {
     return Clamp01(0.5f - d / soft);
 }
 
-// Honey-gold glue: a warm fill with slow swirls and glossy streaks, lighter
-// toward the top, tileable.
+// Honey-gold glue: a warm fill with slow swirls and glossy streaks, tileable
+// both ways.
 TGeneratedPicture GlueFill() {
     const int32_t size = 256;
     TCanvas c("Terrain\\glue.png", size, size, 3);
@@ -23,13 +23,13 @@ TGeneratedPicture GlueFill() {
     for (int32_t y = 0; y < size; ++y)
         for (int32_t x = 0; x < size; ++x) {
             const float u = float(x) / size, v = float(y) / size;
-            const float n = TileNoise(u, v, 4, 4, 501);
-            const float swirl = TileNoise(u + 0.15f * n, v + 0.3f * n, 3, 3, 502);
+            const float n = TileNoise(u * 4, v * 4, 4, 4, 501);
+            const float swirl = TileNoise((u + 0.15f * n) * 3, (v + 0.3f * n) * 3, 3, 3, 502);
             TColour col = Mix(deep, honey, 0.35f + 0.65f * swirl);
             const float streak =
                 std::pow(Clamp01(1 - std::fabs(std::sin((u * 2 + swirl * 1.5f) * 6.2832f)) * 4), 2.0f);
             col = Mix(col, gloss, streak * 0.35f);
-            c.Set(x, y, Scale(col, 0.92f + 0.08f * (1 - v)));
+            c.Set(x, y, col);
         }
     return std::move(c.P);
 }
@@ -133,6 +133,68 @@ TGeneratedPicture Coral() {
     return std::move(c.P);
 }
 
+// A palm on the beach: a curved, ringed trunk lit from the left and a crown
+// of drooping fronds with leaflets, two coconuts under it.
+TGeneratedPicture Palm() {
+    const int32_t w = 256, h = 256;
+    TCanvas c("Decor\\palm.png", w, h, 4);
+    const TColour barkDark{0.35f, 0.22f, 0.1f}, barkLight{0.72f, 0.55f, 0.32f};
+    const TColour leafDark{0.08f, 0.35f, 0.1f}, leafLight{0.45f, 0.8f, 0.25f};
+    // The trunk bends from the foot (128, 250) to the crown (150, 80).
+    auto trunkX = [](float y) { return 128.0f + 22.0f * std::pow(Clamp01((250.0f - y) / 170.0f), 2.0f); };
+    const float crownX = 150, crownY = 80;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            TColour col{0, 0, 0};
+            float a = 0;
+            // Trunk: narrower toward the top, rings every 14 pixels.
+            if (fy > crownY - 4 && fy < 252) {
+                const float half = 7.0f + 5.0f * (fy - crownY) / 170.0f;
+                const float d = std::fabs(fx - trunkX(fy)) - half;
+                if (d < 1.5f) {
+                    const float side = (fx - trunkX(fy)) / half;
+                    const float ring = 0.5f + 0.5f * std::cos((fy + 3 * side) * 6.2832f / 14.0f);
+                    col = Mix(barkLight, barkDark, Clamp01(0.35f + 0.5f * side + 0.25f * ring));
+                    a = Cover(d, 1.5f);
+                }
+            }
+            // Coconuts.
+            for (const auto& [cx, cy] : {std::pair{144.0f, 92.0f}, std::pair{158.0f, 94.0f}}) {
+                const float d = std::hypot(fx - cx, fy - cy) - 7.0f;
+                if (d < 1.5f) {
+                    const float lit = Clamp01(0.5f - ((fx - cx) + (fy - cy)) / 14.0f);
+                    col = Mix(col, Mix({0.25f, 0.15f, 0.06f}, {0.6f, 0.42f, 0.2f}, lit), Cover(d, 1.5f));
+                    a = std::max(a, Cover(d, 1.5f));
+                }
+            }
+            // Fronds: arcs from the crown, drooping, with leaflets along them.
+            for (int32_t k = 0; k < 7; ++k) {
+                const float ang =
+                    -3.1416f + float(k) * 3.1416f / 6.0f; // from pointing left to pointing right
+                const float len = 95.0f - 12.0f * std::fabs(std::cos(ang + 1.5708f));
+                for (int32_t s = 0; s <= 24; ++s) {
+                    const float t = float(s) / 24.0f;
+                    const float px = crownX + std::cos(ang) * len * t;
+                    const float py = crownY + std::sin(ang) * len * t * 0.55f + 60.0f * t * t;
+                    const float dx = fx - px, dy = fy - py;
+                    const float r =
+                        2.2f + 9.0f * std::sin(t * 3.1416f) * (0.6f + 0.4f * std::fabs(std::sin(t * 40.0f)));
+                    const float d = std::hypot(dx, dy) - r;
+                    if (d < 1.5f) {
+                        const float lit = Clamp01(0.6f - dy / (r + 1) * 0.4f - float(k % 2) * 0.15f);
+                        const TColour leaf = Mix(leafDark, leafLight, lit * (0.7f + 0.3f * t));
+                        const float cover = Cover(d, 1.5f);
+                        col = Mix(col, leaf, cover);
+                        a = std::max(a, cover);
+                    }
+                }
+            }
+            c.Set(x, y, col, a);
+        }
+    return std::move(c.P);
+}
+
 void AddUnlessThere(std::vector<TGeneratedPicture>& pictures, TGeneratedPicture p) {
     for (const TGeneratedPicture& q : pictures)
         if (q.Name == p.Name) return;
@@ -145,6 +207,7 @@ void AddGlueSeaPictures(std::vector<TGeneratedPicture>& pictures) {
     pictures.push_back(GlueFill());
     pictures.push_back(GlueBand());
     pictures.push_back(Coral());
+    pictures.push_back(Palm());
     const TColour amberDark{0.45f, 0.22f, 0.02f}, amber{1.0f, 0.78f, 0.25f};
     const TColour pinkDark{0.42f, 0.06f, 0.3f}, pink{1.0f, 0.6f, 0.85f};
     pictures.push_back(Orb("Boosts\\glue bag.png", 128, amberDark, amber, BagSign));

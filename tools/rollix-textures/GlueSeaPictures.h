@@ -1,6 +1,6 @@
 // The pictures of the glue and deep-sea tutorials: honey-gold glue with its
 // border of drips, the glue bag and the hiccup orbs, their help-screen icons,
-// and a coral for the sea floor.
+// and a coral and a palm for the sea.
 #pragma once
 
 #include "TextureGen.h"
