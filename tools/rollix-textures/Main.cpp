@@ -2,6 +2,7 @@
 // library index below OUTDIR ("Textures\..." becomes OUTDIR/...).
 //
 //   rollix-textures OUTDIR
+#include "GlueSeaPictures.h"
 #include "MenuPictures.h"
 #include "TextureGen.h"
 #include "TutorialDPictures.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         pictures = GenerateGamePictures();
         AddTutorialDPictures(pictures);
         AddTutorialEPictures(pictures);
+        AddGlueSeaPictures(pictures);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rollix-textures: %s\n", e.what());
         return 1;
