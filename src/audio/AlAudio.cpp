@@ -215,14 +215,25 @@ bool TAlMusicOutput::QueueBuffer(uint32_t voice, int32_t channels, int32_t rate,
 }
 
 int32_t TAlMusicOutput::TakePlayedBuffers(uint32_t voice) {
-    ALint played = 0;
+    ALint played = 0, state = 0;
     alGetSourcei(voice, AL_BUFFERS_PROCESSED, &played);
-    if (alGetError() != AL_NO_ERROR || played <= 0) return 0;
-    std::vector<ALuint> buffers(size_t(played), 0);
-    alSourceUnqueueBuffers(voice, played, buffers.data());
+    alGetSourcei(voice, AL_SOURCE_STATE, &state);
     if (alGetError() != AL_NO_ERROR) return 0;
-    SpareBuffers.insert(SpareBuffers.end(), buffers.begin(), buffers.end());
-    return played;
+    if (played > 0) {
+        std::vector<ALuint> buffers(size_t(played), 0);
+        alSourceUnqueueBuffers(voice, played, buffers.data());
+        if (alGetError() != AL_NO_ERROR) return 0;
+        SpareBuffers.insert(SpareBuffers.end(), buffers.begin(), buffers.end());
+    }
+    // A voice that ran dry (a stall of the game longer than the buffers
+    // ahead) has stopped, and a stopped source counts every buffer queued
+    // on it as played, the new ones too: rewound, it waits for its next
+    // buffers and plays them.
+    if (state == AL_STOPPED) {
+        alSourceRewind(voice);
+        alGetError();
+    }
+    return std::max<ALint>(played, 0);
 }
 
 int32_t TAlMusicOutput::QueuedBuffers(uint32_t voice) {

@@ -111,7 +111,10 @@ void TMusicPlayer::Select(const std::array<bool, MusicTrackCount>& flags, int32_
 void TMusicPlayer::Feed(TVoice& v) {
     Out->TakePlayedBuffers(v.Id);
     const int32_t frames = std::max(1, v.Rate * MusicBufferMs / 1000);
-    while (!v.Dry && Out->QueuedBuffers(v.Id) < MusicBuffersAhead) {
+    // Never more than the buffers ahead in one go, whatever the output says
+    // it holds.
+    for (int32_t queued = 0;
+         !v.Dry && queued < MusicBuffersAhead && Out->QueuedBuffers(v.Id) < MusicBuffersAhead; ++queued) {
         Scratch.resize(size_t(frames) * size_t(v.Channels));
         int32_t got = 0;
         // The end of a track goes straight on into the next selected one

@@ -111,6 +111,7 @@ TEST(AlAudio, MusicVoicesStreamQueuedBuffersPauseAndFreeThem) {
     EXPECT_EQ(music->TakePlayedBuffers(voice), 2);
     EXPECT_EQ(music->QueuedBuffers(voice), 0);
     ASSERT_TRUE(music->QueueBuffer(voice, 2, 8000, tone.data(), 800));
+    EXPECT_EQ(music->QueuedBuffers(voice), 1) << "a buffer queued on a voice played dry waits to play";
     music->PlayVoice(voice);
     EXPECT_GT(Loudest(*out, 300), 300);
     music->DeleteVoice(voice);

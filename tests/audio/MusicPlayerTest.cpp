@@ -68,8 +68,11 @@ class TFakeOutput : public TMusicOutput {
     }
     int32_t QueuedBuffers(uint32_t v) override {
         const TFakeVoice& f = Voices.at(v);
-        return int32_t(f.Frames.size()) - f.Processed;
+        // A device that counts everything queued as played (as a stopped
+        // OpenAL source does) holds nothing however much it is given.
+        return HoldsNothing ? 0 : int32_t(f.Frames.size()) - f.Processed;
     }
+    bool HoldsNothing = false;
     void SetVoiceGain(uint32_t v, float gain) override { Voices.at(v).Gain = gain; }
     void PlayVoice(uint32_t v) override {
         Voices.at(v).Started = true;
@@ -170,6 +173,19 @@ TEST_F(MusicPlayerTest, SelectedTracksPlayInTurnFromTheFirstAndGoOnWithoutAGap) 
         Player->Update(0, false, 1.0f);
         EXPECT_EQ(Out->QueuedBuffers(Out->Voices.begin()->first), MusicBuffersAhead) << "a few buffers ahead";
     }
+}
+
+// However the device counts, one update queues a few buffers, never an
+// endless stream that would hold the game's loop and fill its memory.
+TEST_F(MusicPlayerTest, AnUpdateQueuesAFewBuffersEvenWhenTheDeviceSeemsEmpty) {
+    Make();
+    Out->HoldsNothing = true;
+    Player->Select(Flags({2}), 2);
+    Player->Update(10, false, 1.0f);
+    ASSERT_EQ(Out->Voices.size(), 1u);
+    EXPECT_LE(int32_t(Out->Voices.begin()->second.Frames.size()), MusicBuffersAhead);
+    Player->Update(10, false, 1.0f);
+    EXPECT_LE(int32_t(Out->Voices.begin()->second.Frames.size()), 2 * MusicBuffersAhead);
 }
 
 TEST_F(MusicPlayerTest, ANewSelectionCrossfadesOverTwoSecondsAtEqualPower) {
