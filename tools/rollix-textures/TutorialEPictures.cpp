@@ -60,7 +60,7 @@ TGeneratedPicture SteelFill() {
     for (int32_t y = 0; y < size; ++y)
         for (int32_t x = 0; x < size; ++x) {
             const float u = float(x) / float(size), v = float(y) / float(size);
-            const float streak = TileNoise(u * 2, v * 48, 48, 2, 811);
+            const float streak = TileNoise(v * 48, 0.5f, 48, 2, 811);
             const float cloud = TileNoise(u * 4, v * 4, 4, 3, 812);
             const float sheen = 0.5f + 0.5f * std::sin((v * 2 + cloud * 0.6f) * 2 * 3.14159265f);
             TColour col = Mix(dark, light, 0.25f + 0.45f * streak + 0.3f * sheen);
@@ -78,7 +78,7 @@ TGeneratedPicture ClayFill() {
     auto height = [&](int32_t x, int32_t y) {
         const float u = float(x) / float(size) * 4, v = float(y) / float(size) * 4;
         const float n = TileNoise(u, v, 4, 5, 821);
-        return 0.7f * n + 0.3f * (0.5f + 0.5f * std::sin((v * 3 + n * 2.0f) * 3.14159265f));
+        return 0.7f * n + 0.3f * (0.5f + 0.5f * std::sin((v * 4 + n * 2.0f) * 3.14159265f));
     };
     for (int32_t y = 0; y < size; ++y)
         for (int32_t x = 0; x < size; ++x) {
@@ -238,7 +238,7 @@ TGeneratedPicture CrystalCluster() {
         {0.38f, 0.8f, 0.15f, 0.8f, 0.22f, {0.2f, 0.24f, 0.52f}, {0.7f, 0.82f, 1.0f}},
         {-0.12f, 0.82f, 0.22f, 1.35f, -0.06f, {0.16f, 0.3f, 0.56f}, {0.72f, 0.92f, 1.0f}},
         {0.14f, 0.84f, 0.19f, 1.05f, 0.1f, {0.28f, 0.18f, 0.52f}, {0.88f, 0.76f, 1.0f}},
-        {-0.26f, 0.86f, 0.12f, 0.5f, -0.4f, {0.2f, 0.3f, 0.5f}, {0.7f, 0.9f, 1.0f}},
+        {-0.26f, 0.84f, 0.12f, 0.5f, -0.4f, {0.2f, 0.3f, 0.5f}, {0.7f, 0.9f, 1.0f}},
     };
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
@@ -246,7 +246,7 @@ TGeneratedPicture CrystalCluster() {
             const float px = 2.0f / float(w);
             TPaint p;
             // The mound the crystals grow from.
-            const float mound = (std::hypot(u / 0.75f, (v - 0.98f) / 0.2f) - 1) * 0.2f / px;
+            const float mound = (std::hypot(u / 0.75f, (v - 0.86f) / 0.1f) - 1) * 0.1f / px;
             if (mound < 1.5f) {
                 const float n = TileNoise(u * 6 + 6, v * 6 + 6, 16, 3, 841);
                 const float lit = Clamp01(0.6f - 0.5f * u - 1.5f * (v - 0.9f) + 0.3f * (n - 0.5f));
@@ -289,6 +289,10 @@ TGeneratedPicture Reeds() {
             const float u = (float(x) + 0.5f) / float(w), v = (float(y) + 0.5f) / float(h);
             const float px = 1.0f / float(w);
             TPaint p;
+            // The tuft the stalks grow from, so the clump is one piece.
+            const float tuft = (std::hypot((u - 0.5f) / 0.46f, (v - 0.93f) / 0.05f) - 1) * 0.05f / px;
+            p = Over(p, Mix({0.12f, 0.22f, 0.08f}, {0.3f, 0.45f, 0.16f}, Clamp01(1.2f - u - (v - 0.88f) * 8)),
+                     Cover(tuft));
             for (int32_t i = 0; i < 11; ++i) {
                 const float r1 = float(Hash(i, 1, 851) & 0xFFFF) / 65535.0f;
                 const float r2 = float(Hash(i, 2, 851) & 0xFFFF) / 65535.0f;
@@ -300,7 +304,7 @@ TGeneratedPicture Reeds() {
                 const float cx = foot + lean * t * t;
                 const float width = (0.012f - 0.006f * t) / px;
                 const float d = std::fabs(u - cx) / px - width;
-                const float stalk = std::max(d, (top - v) / px);
+                const float stalk = std::max({d, (top - v) / px, (v - 0.94f) / px});
                 const TColour green = Mix({0.16f, 0.3f, 0.1f}, {0.55f, 0.72f, 0.3f}, 0.3f + 0.5f * t);
                 const float lit = (u - cx) / px < 0 ? 1.1f : 0.8f;
                 p = Over(p, Scale(green, lit), Cover(stalk));
