@@ -15,7 +15,7 @@
 #include "platform/KeyMap.h"
 #include "platform/OpenUrl.h"
 #include "platform/SdlJoystick.h"
-#include "render/GlRenderBackend.h"
+#include "render/DepthOrderBackend.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>
@@ -241,7 +241,7 @@ int RunWindowedGame(const TGameStartOptions& options) {
     FullScreen = window.IsFullScreen();
     UpdateScreenSize(window);
 
-    GameHooks.CreateRenderContext = [] { PrepareRenderContext(std::make_unique<TGlRenderBackend>()); };
+    GameHooks.CreateRenderContext = [] { PrepareRenderContext(MakeGlRenderBackend()); };
     ShutdownHooks.ReleaseTextures = [] { ReleaseGameTextures(); };
     ShutdownHooks.ReleaseContext = [] { ReleaseRenderContext(); };
     ShutdownHooks.RestoreDisplayMode = [&window] { window.RestoreDisplayMode(); };

@@ -144,6 +144,8 @@ void TGameWindow::Destroy() {
 }
 
 void TGameWindow::Present() {
+    // Draws held back for depth order go before the frame is shown.
+    if (RenderContextReady()) Renderer().Flush();
     if (Window) SDL_GL_SwapWindow(Window.get());
 }
 

@@ -2,7 +2,7 @@
 
 #include "assets/TexLib.h"
 #include "platform/GlDrivers.h"
-#include "render/GlRenderBackend.h"
+#include "render/DepthOrderBackend.h"
 #include "render/RenderContext.h"
 
 #include <cstdlib>
@@ -25,7 +25,7 @@ TGlWindow::TGlWindow(const std::string& title, int32_t width, int32_t height) {
     options.VSync = false;
     if (!Window.Create(options, WhyNot)) return;
     KeepGlDriversLoaded();
-    InitRenderContext(std::make_unique<TGlRenderBackend>());
+    InitRenderContext(MakeGlRenderBackend());
     Window.DrawableSize(DrawnWidth, DrawnHeight);
     WhyNot.clear();
 }

@@ -9,7 +9,7 @@
 #include "assets/PictureWrite.h"
 #include "platform/GameWindow.h"
 #include "platform/GlDrivers.h"
-#include "render/GlRenderBackend.h"
+#include "render/DepthOrderBackend.h"
 #include "render/RenderContext.h"
 
 #include <ostream>
@@ -61,7 +61,7 @@ int OpenScriptedWindow(const TCommandLine& options, const char* purpose, TInputS
         return 1;
     }
     KeepGlDriversLoaded();
-    PrepareRenderContext(std::make_unique<TGlRenderBackend>());
+    PrepareRenderContext(MakeGlRenderBackend());
     int32_t width = 0, height = 0;
     window.DrawableSize(width, height);
     FormResize(width, height);

@@ -219,10 +219,13 @@ TFrameProfiler::TFrameProfiler() {
     Counting = counting.get();
     Counting->Inner = ExchangeRenderBackend(std::move(counting));
     FrameProfiler = this;
+    // A backend that holds the frame back sends it in parts at its end: each is a pass of its own.
+    Counting->Inner->SetSendMarks([this](const char* name) { Mark(name); });
 }
 
 TFrameProfiler::~TFrameProfiler() {
     FrameProfiler = nullptr;
+    Counting->Inner->SetSendMarks(nullptr);
     // The counting backend goes; the real one is back in its place.
     std::unique_ptr<TRenderBackend> real = std::move(Counting->Inner);
     std::unique_ptr<TRenderBackend> counting = ExchangeRenderBackend(std::move(real));
@@ -239,7 +242,8 @@ void TFrameProfiler::BeginFrame() {
 }
 
 void TFrameProfiler::EndPass() {
-    Counting->Inner->Finish();
+    // Only what reached the driver: a held frame is not sent pass by pass.
+    Counting->Inner->Driver().Finish();
     const double now = NowMs();
     if (Current >= 0) Figures[size_t(Current)].Frames[size_t(Frame)].Ms += now - PassStart;
     PassStart = now;
@@ -264,12 +268,20 @@ void TFrameProfiler::Mark(const std::string& name) {
 
 void TFrameProfiler::EndFrame() {
     if (Frame < 0) return;
+    Counting->Inner->Flush();
     EndPass();
     Totals.push_back(NowMs() - FrameStart);
 }
 
 double TimeFullScreenPass(bool blended, bool textured) {
     TRenderBackend& r = Renderer();
+    // The unit is the driver's plain pass, whatever order frames are drawn in.
+    r.Flush();
+    struct TPlain {
+        bool Was = PlainFrames;
+        TPlain() { PlainFrames = true; }
+        ~TPlain() { PlainFrames = Was; }
+    } plain;
     static uint32_t QuadTexture = 0, QuadGeneration = 0;
     if (QuadGeneration != RenderContextGeneration()) QuadTexture = 0;
     if (textured && !QuadTexture) {

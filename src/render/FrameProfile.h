@@ -93,6 +93,11 @@ class TProfilingBackend : public TRenderBackend {
     }
     void ColorMaterial(uint32_t face, uint32_t mode) override { Inner->ColorMaterial(face, mode); }
     void Finish() override { Inner->Finish(); }
+    void Flush() override { Inner->Flush(); }
+    TRenderBackend& Driver() override { return Inner->Driver(); }
+    void SetSendMarks(std::function<void(const char*)> marks) override {
+        Inner->SetSendMarks(std::move(marks));
+    }
     void CopyFrameToTexture(int32_t width, int32_t height) override {
         Inner->CopyFrameToTexture(width, height);
     }

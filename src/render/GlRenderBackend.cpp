@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 static_assert(Gl::LineLoop == GL_LINE_LOOP && Gl::Triangles == GL_TRIANGLES && Gl::Quads == GL_QUADS);
 static_assert(Gl::Greater == GL_GREATER && Gl::Always == GL_ALWAYS);
 static_assert(Gl::SrcAlpha == GL_SRC_ALPHA && Gl::OneMinusSrcAlpha == GL_ONE_MINUS_SRC_ALPHA &&
@@ -192,4 +194,88 @@ TMatrix4 TGlRenderBackend::ReadMatrix(uint32_t mode) const {
     for (int i = 0; i < 16; ++i)
         r[i] = m[i];
     return r;
+}
+
+int32_t TGlRenderBackend::DepthBits() const {
+    GLint bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    return int32_t(bits);
+}
+void TGlRenderBackend::DepthMask(bool on) {
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+void TGlRenderBackend::DepthRange(double nearValue, double farValue) {
+    glDepthRange(nearValue, farValue);
+}
+
+int32_t TGlRenderBackend::StateSlots() const {
+    GLint attrib = 0, client = 0;
+    glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &attrib);
+    glGetIntegerv(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH, &client);
+    return int32_t(std::min(attrib, client));
+}
+
+namespace {
+// The whole stack of the current matrix mode, bottom first; the stack is
+// left as it was.
+std::vector<std::array<float, 16>> ReadStack(GLenum depthName, GLenum matrixName) {
+    GLint depth = 1;
+    glGetIntegerv(depthName, &depth);
+    std::vector<std::array<float, 16>> stack(size_t(std::max(depth, 1)));
+    for (size_t i = stack.size(); i-- > 0;) {
+        glGetFloatv(matrixName, stack[i].data());
+        if (i > 0) glPopMatrix();
+    }
+    for (size_t i = 1; i < stack.size(); ++i) {
+        glPushMatrix();
+        glLoadMatrixf(stack[i].data());
+    }
+    return stack;
+}
+
+void WriteStack(GLenum depthName, const std::vector<std::array<float, 16>>& stack) {
+    GLint depth = 1;
+    glGetIntegerv(depthName, &depth);
+    for (GLint i = 1; i < depth; ++i)
+        glPopMatrix();
+    for (size_t i = 0; i < stack.size(); ++i) {
+        if (i > 0) glPushMatrix();
+        glLoadMatrixf(stack[i].data());
+    }
+}
+} // namespace
+
+void TGlRenderBackend::PushState() {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    TSavedStacks saved;
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glMatrixMode(GL_PROJECTION);
+    saved.Projection = ReadStack(GL_PROJECTION_STACK_DEPTH, GL_PROJECTION_MATRIX);
+    glMatrixMode(GL_MODELVIEW);
+    saved.ModelView = ReadStack(GL_MODELVIEW_STACK_DEPTH, GL_MODELVIEW_MATRIX);
+    // The current colour, normal and texture coordinate come back with the
+    // attributes, but a driver may keep sending its own copy of the last
+    // ones given: they are given again.
+    glGetFloatv(GL_CURRENT_COLOR, saved.Colour.data());
+    glGetFloatv(GL_CURRENT_NORMAL, saved.Normal.data());
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, saved.TexCoord.data());
+    Saved.push_back(std::move(saved));
+    glMatrixMode(GLenum(mode));
+}
+
+void TGlRenderBackend::PopState() {
+    if (Saved.empty()) return;
+    glMatrixMode(GL_PROJECTION);
+    WriteStack(GL_PROJECTION_STACK_DEPTH, Saved.back().Projection);
+    glMatrixMode(GL_MODELVIEW);
+    WriteStack(GL_MODELVIEW_STACK_DEPTH, Saved.back().ModelView);
+    glPopClientAttrib();
+    glPopAttrib(); // the matrix mode with it
+    const TSavedStacks& saved = Saved.back();
+    glColor4fv(saved.Colour.data());
+    glNormal3fv(saved.Normal.data());
+    glTexCoord4fv(saved.TexCoord.data());
+    Saved.pop_back();
 }

@@ -4,6 +4,9 @@
 
 #include "render/RenderBackend.h"
 
+#include <array>
+#include <vector>
+
 class TGlRenderBackend : public TRenderBackend {
   public:
     void Viewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
@@ -55,4 +58,22 @@ class TGlRenderBackend : public TRenderBackend {
 
     // The current matrix of the projection or modelview stack, as the driver has it.
     TMatrix4 ReadMatrix(uint32_t mode) const;
+
+    // What only the depth-ordered drawing uses: the depth buffer's bits,
+    // depth writes on or off, the window depth every fragment gets.
+    int32_t DepthBits() const;
+    void DepthMask(bool on);
+    void DepthRange(double nearValue, double farValue);
+    // Saved states, last in first out: every attribute group, the client
+    // arrays and both matrix stacks whole. StateSlots is how many fit.
+    int32_t StateSlots() const;
+    void PushState();
+    void PopState();
+
+  private:
+    struct TSavedStacks {
+        std::vector<std::array<float, 16>> Projection, ModelView; // bottom first
+        std::array<float, 4> Colour{}, Normal{}, TexCoord{};
+    };
+    std::vector<TSavedStacks> Saved;
 };

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The GL enumerants the game passes, by value, so that headless code needs no
@@ -21,6 +22,7 @@ constexpr uint32_t TriangleFan = 0x0006;
 constexpr uint32_t Quads = 0x0007;
 
 constexpr uint32_t Never = 0x0200;
+constexpr uint32_t Lequal = 0x0203;
 constexpr uint32_t Greater = 0x0204;
 constexpr uint32_t Always = 0x0207;
 
@@ -170,6 +172,17 @@ class TRenderBackend {
     virtual void ColorMaterial(uint32_t face, uint32_t mode) = 0;
 
     virtual void Finish() = 0;
+    // Backends that hold draws back send them on here (a Finish, a clear, a
+    // read of the frame or a texture upload sends them too); the others have
+    // nothing to do.
+    virtual void Flush() {}
+    // The backend the draws reach the driver through: itself, unless it
+    // holds them back. Waiting on it drains the driver without sending
+    // what is held.
+    virtual TRenderBackend& Driver() { return *this; }
+    // A backend that holds draws back names the parts in which it sends a
+    // frame on, each as it starts (the frame profile times them).
+    virtual void SetSendMarks(std::function<void(const char*)> marks) { (void)marks; }
     // Copies the lower-left width × height pixels of the frame into the bound
     // 2D texture at its origin (rows bottom-up, as GL copies them).
     virtual void CopyFrameToTexture(int32_t width, int32_t height) = 0;
