@@ -43,7 +43,7 @@ void Put(const std::string& target, const std::string& name, const std::string& 
 
 // A small picture with a transparent border, bgra or bgr.
 std::vector<uint8_t> Pixels(int32_t w, int32_t h, int32_t bpp) {
-    std::vector<uint8_t> p(size_t(w * h * bpp));
+    std::vector<uint8_t> p(static_cast<size_t>(w * h * bpp), 0);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             uint8_t* q = &p[size_t((y * w + x) * bpp)];

@@ -28,15 +28,17 @@ if [ -z "$content" ]; then
   done
 fi
 
-# put TARGET FILE…: copies each file under 256 KiB, named by a hash of its
-# path, at most 48 per target (the smallest first).
+# put TARGET FILE…: copies each file under 256 KiB (levels: 1 MiB), named by
+# a hash of its path, at most 48 per target (the smallest first).
 put() {
   local target=$1
   shift
+  local limit=262144
+  [ "$target" = level ] && limit=1048576
   mkdir -p "$OUT/$target"
   local n=0
   while read -r size f; do
-    [ "$size" -le 262144 ] || continue
+    [ "$size" -le "$limit" ] || continue
     cp "$f" "$OUT/$target/$(printf '%s' "$f" | md5sum | cut -c1-12)-$(basename "$f" | tr ' ' '_')"
     n=$((n + 1))
     [ $n -lt 48 ] || break
@@ -66,7 +68,6 @@ else
 fi
 
 seeds=$BUILD/fuzz/rollix-fuzz-seeds
-if [ ! -x "$seeds" ] && [ -f "$BUILD/build.ninja" ]; then cmake --build "$BUILD" --target rollix-fuzz-seeds; fi
 if [ -x "$seeds" ]; then
   ASAN_OPTIONS=detect_leaks=0 ALSOFT_DRIVERS=null "$seeds" "$OUT"
 fi

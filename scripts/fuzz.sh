@@ -48,6 +48,7 @@ if [ "${FUZZ_NO_BUILD:-0}" != 1 ]; then
   if [ ! -f "$BUILD/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DROLLIX_FUZZ=ON -DROLLIX_TESTS=OFF -DROLLIX_BENCH=OFF >/dev/null
   fi
+  cmake --build "$BUILD" --target rollix-fuzz-seeds -- ${FUZZ_JOBS:+-j$FUZZ_JOBS} | grep -v '^ninja: no work' || true
   for t in $TARGETS; do
     cmake --build "$BUILD" --target "fuzz_$t" -- ${FUZZ_JOBS:+-j$FUZZ_JOBS} | grep -v '^ninja: no work' || true
     [ -x "$BUILD/fuzz/fuzz_$t" ] || { echo "fuzz.sh: fuzz_$t did not build" >&2; exit 1; }
@@ -73,6 +74,9 @@ for t in $TARGETS; do
   for d in "fuzz/seeds/$t" "$BUILD/seed-corpus/$t"; do
     if [ -d "$d" ] && [ -n "$(ls -A "$d")" ]; then seeds+=("$d"); fi
   done
+  # A level file of the game runs to half a megabyte.
+  max_len=262144
+  [ "$t" = level ] && max_len=1048576
   dict=()
   [ -f "fuzz/dicts/$t.dict" ] && dict=(-dict="fuzz/dicts/$t.dict")
   log=$BUILD/logs/$t.log
@@ -80,7 +84,7 @@ for t in $TARGETS; do
   set +e
   (cd "$BUILD" && ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:allocator_may_return_null=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
-    "$exe" -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2560 -max_len=262144 \
+    "$exe" -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2560 -max_len=$max_len \
     -print_final_stats=1 -artifact_prefix="$artifacts/" "${dict[@]}" "$corpus" "${seeds[@]/#/$ROOT/}" \
     >"$log" 2>&1)
   rc=$?

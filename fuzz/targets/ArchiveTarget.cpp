@@ -3,10 +3,18 @@
 // archive, read back to the same folders, names and bytes.
 #include "FuzzHarness.h"
 
-#include "app/FileSave.h"
 #include "assets/MassFile.h"
 
+#include <fstream>
+
 namespace {
+
+// A plain write: the archive opens the file by its name.
+bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
 
 // Every entry of the archive in directory order, with its bytes; false when
 // one cannot be read or they hold more than limit bytes in all.
@@ -26,7 +34,7 @@ bool Entries(const TMassFileFile& archive, size_t limit, std::vector<TMassFileIn
 
 void Run(const std::vector<uint8_t>& input) {
     const std::string path = FuzzScratchPath("fuzz.msf");
-    Expect(SaveFileAtomic(path, input), "the input cannot be saved");
+    Expect(Save(path, input), "the input cannot be saved");
     std::vector<uint8_t> written;
     {
         TMassFileFile archive(path);
@@ -47,7 +55,7 @@ void Run(const std::vector<uint8_t>& input) {
         std::string why;
         if (!WriteMassFile(entries, written, why)) return;
     }
-    Expect(SaveFileAtomic(path, written), "the written archive cannot be saved");
+    Expect(Save(path, written), "the written archive cannot be saved");
     TMassFileFile again(path);
     Expect(again.Valid(), "an archive written from an accepted one is refused");
     std::vector<TMassFileInput> entries;

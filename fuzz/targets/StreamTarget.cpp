@@ -7,6 +7,7 @@
 
 #include "assets/ByteStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -53,7 +54,8 @@ void RunStream(const std::vector<uint8_t>& input) {
         }
         case 4: {
             const int32_t count = in.ReadPacked(nullptr, 0);
-            Expect(count >= 0 && int64_t(count) <= int64_t(in.Remaining()) + 4,
+            // A repeat packet of two bytes stands for up to 128 bytes of a plane.
+            Expect(count >= 0 && int64_t(count) <= int64_t(in.Remaining()) * 64,
                    "a packed group count does not fit the bytes left");
             std::vector<uint8_t> planes(size_t(count) * 4, 0);
             in.ReadPacked(planes.data(), count);
@@ -90,14 +92,14 @@ void RunStream(const std::vector<uint8_t>& input) {
         }
         case 9: {
             const int32_t length = std::min<int32_t>(in.Remaining(), 256);
-            std::vector<uint8_t> source(size_t(length));
+            std::vector<uint8_t> source(static_cast<size_t>(length), 0);
             in.Read(source.data(), length);
             std::vector<uint8_t> out(4096);
             const int32_t n = UnpackRuns(source.data(), length, out.data(), int32_t(out.size()));
             Expect(n >= 0 && n <= int32_t(out.size()), "unpacking produced more than it was given room for");
             out.resize(size_t(n));
             const std::vector<uint8_t> packed = PackRuns(out.data(), n);
-            std::vector<uint8_t> again(size_t(n) + 1);
+            std::vector<uint8_t> again(static_cast<size_t>(n) + 1, 0);
             Expect(UnpackRuns(packed.data(), int32_t(packed.size()), again.data(), n) == n &&
                        std::memcmp(again.data(), out.data(), size_t(n)) == 0,
                    "packed runs written back unpack to other bytes");
@@ -118,4 +120,4 @@ void RunStream(const std::vector<uint8_t>& input) {
 
 } // namespace
 
-ROLLIX_FUZZ_TARGET(stream, (TFuzzBudget{64, size_t(1) << 20}), RunStream)
+ROLLIX_FUZZ_TARGET(stream, (TFuzzBudget{1024, size_t(1) << 20}), RunStream)

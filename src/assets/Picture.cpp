@@ -335,9 +335,15 @@ bool DecodeTga(const std::vector<uint8_t>& bytes, TPicture& picture) {
     if (!SaneSize(width, height) || depth == 0) return false;
     int pixelBytes = (depth + 7) / 8;
     size_t total = size_t(width) * size_t(height) * size_t(pixelBytes);
+    // The pixel bytes the rest of the file can hold: all of them stored as
+    // they are, or in run-length packets of a header byte and at least one
+    // pixel standing for up to 128 pixels. A picture larger than that is
+    // damaged, and is refused before its pixels are made.
+    const int64_t room = imageType < 9 ? int64_t(in.Remaining())
+                                       : int64_t(in.Remaining()) / (1 + pixelBytes) * 128 * pixelBytes;
+    if (int64_t(total) > room) return false;
     std::vector<uint8_t> pixels(total, 0);
     if (imageType < 9) {
-        if (int64_t(total) > in.Remaining()) return false;
         in.Read(pixels.data(), int32_t(total));
     } else {
         size_t at = 0;
