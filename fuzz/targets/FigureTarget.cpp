@@ -13,7 +13,15 @@
 #include "physics/FigureFile.h"
 #include "world/FigureGroup.h"
 
+#include <cstring>
+
 namespace {
+
+// Texture coordinates are taken as stored, NaN included: compared by their bits.
+bool SameBits(const std::vector<TVec2>& a, const std::vector<TVec2>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TVec2)) == 0);
+}
 
 void CheckFigure(const TMubFigure& f) {
     const int32_t n = int32_t(f.Points.size());
@@ -44,9 +52,24 @@ void RunFigure(const std::vector<uint8_t>& input) {
     TFigureFileHeader againHeader;
     Expect(ReadFigureFile(back, again, nullptr, &againHeader),
            "a figure written from an accepted one is refused");
-    TByteWriter w2;
-    WriteFigureFile(w2, againHeader, {&again});
-    Expect(w2.Bytes == w.Bytes, "a figure written from an accepted one reads back to another");
+    // The reader centres the nodes on their mean, so they may move by a
+    // rounding step each time; everything else reads back exactly.
+    Expect(again.PointCount() == figure.PointCount() && SameBits(again.TexCoords, figure.TexCoords) &&
+               again.MaterialKind == figure.MaterialKind && again.TextureName == figure.TextureName &&
+               again.OverlayTextureName == figure.OverlayTextureName &&
+               againHeader.Preview == header.Preview && againHeader.GroupName == header.GroupName,
+           "a figure written from an accepted one reads back to another");
+    Expect(again.Triangles.size() == figure.Triangles.size(), "a figure written back holds other triangles");
+    for (size_t i = 0; i < figure.Triangles.size(); ++i) {
+        const TFigureTriangle &a = figure.Triangles[i], &b = again.Triangles[i];
+        Expect(a.A == b.A && a.B == b.B && a.C == b.C, "a figure written back holds other triangles");
+    }
+    for (size_t i = 0; i < figure.Points.size(); ++i) {
+        const TVec2 a = figure.Points[i].Pos, b = again.Points[i].Pos;
+        const float scale = 1.0f + std::fabs(figure.MeanAbsX) + std::fabs(figure.MeanAbsY);
+        Expect(std::fabs(a.X - b.X) <= 1e-4f * scale && std::fabs(a.Y - b.Y) <= 1e-4f * scale,
+               "a figure written back has its nodes elsewhere");
+    }
 }
 
 void RunGroup(const std::vector<uint8_t>& input) {
