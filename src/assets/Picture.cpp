@@ -270,6 +270,10 @@ void PngRead(png_structp png, png_bytep out, png_size_t n) {
 }
 
 void PngWarn(png_structp, png_const_charp) {}
+
+// Deflate's largest expansion: 258 bytes from a length code of a bit or two,
+// about 1032 to one.
+constexpr uint64_t PngMostInflation = 1032;
 } // namespace
 
 bool DecodePng(const std::vector<uint8_t>& bytes, TPicture& picture) {
@@ -288,6 +292,9 @@ bool DecodePng(const std::vector<uint8_t>& bytes, TPicture& picture) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
+    // A chunk's stored length is not trusted: none is held whole past what
+    // the file (its text chunks inflated) could give.
+    png_set_chunk_malloc_max(png, png_alloc_size_t(bytes.size()) * PngMostInflation + 65536);
     png_set_read_fn(png, &src, PngRead);
     png_read_info(png, info);
     png_uint_32 w = 0, h = 0;
@@ -299,6 +306,12 @@ bool DecodePng(const std::vector<uint8_t>& bytes, TPicture& picture) {
         return false;
     }
     int bpp = colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3;
+    // Deflate packs at most about a thousand bytes into one: a picture whose
+    // pixels its file could not hold is damaged, refused before they are made.
+    if (uint64_t(w) * h * uint64_t(bpp) > uint64_t(bytes.size()) * PngMostInflation) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     if (depth == 16) png_set_strip_16(png);
     png_set_bgr(png);
     png_set_interlace_handling(png);
