@@ -71,21 +71,21 @@ for t in $TARGETS; do
     mkdir -p "$corpus"
   fi
   seeds=()
-  for d in "fuzz/seeds/$t" "$BUILD/seed-corpus/$t"; do
+  for d in "$ROOT/fuzz/seeds/$t" "$BUILD/seed-corpus/$t"; do
     if [ -d "$d" ] && [ -n "$(ls -A "$d")" ]; then seeds+=("$d"); fi
   done
   # A level file of the game runs to half a megabyte.
   max_len=262144
   [ "$t" = level ] && max_len=1048576
   dict=()
-  [ -f "fuzz/dicts/$t.dict" ] && dict=(-dict="fuzz/dicts/$t.dict")
+  [ -f "fuzz/dicts/$t.dict" ] && dict=(-dict="$ROOT/fuzz/dicts/$t.dict")
   log=$BUILD/logs/$t.log
   mkdir -p "$(dirname "$log")"
   set +e
   (cd "$BUILD" && ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:allocator_may_return_null=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
     "$exe" -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2560 -max_len=$max_len \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "${dict[@]}" "$corpus" "${seeds[@]/#/$ROOT/}" \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "${dict[@]}" "$corpus" "${seeds[@]}" \
     >"$log" 2>&1)
   rc=$?
   set -e
