@@ -278,6 +278,14 @@ constexpr uint64_t PngMostInflation = 1032;
 
 bool DecodePng(const std::vector<uint8_t>& bytes, TPicture& picture) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return false;
+    // Every chunk's stored length (with its type and check) must fit the
+    // file: a longer one is damage, refused before the library holds it.
+    for (size_t at = 8; at + 4 <= bytes.size();) {
+        const size_t length = size_t(bytes[at]) << 24 | size_t(bytes[at + 1]) << 16 |
+                              size_t(bytes[at + 2]) << 8 | size_t(bytes[at + 3]);
+        if (length + 12 > bytes.size() - at) return false;
+        at += length + 12;
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarn);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
