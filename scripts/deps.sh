@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config git clang-format
+  # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-dev
   # platform: window, GL context, input, joystick
   libsdl2-dev libgl-dev libgl1-mesa-dri libglu1-mesa-dev
   # audio

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t files < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h' \
-  'bench/*.cpp' 'bench/*.h' 'server/*.cpp' 'server/*.h')
+  'bench/*.cpp' 'bench/*.h' 'server/*.cpp' 'server/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
 if [ "${1:-}" = "--check" ]; then
   bad=()
   for f in "${files[@]}"; do

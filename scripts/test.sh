@@ -11,5 +11,10 @@ cmake --build build-asan
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
-cd build-asan
-ctest --output-on-failure -j2 "$@"
+(cd build-asan && ctest --output-on-failure -j2 "$@")
+# Every reader's fuzz target for a short fixed time on its seeds (clang,
+# build-fuzz); a fault found fails the run and is kept under
+# tests/fuzz-regressions. ROLLIX_SKIP_FUZZ=1 leaves them out.
+if [ "${ROLLIX_SKIP_FUZZ:-0}" != 1 ] && [ $# -eq 0 ]; then
+  bash scripts/fuzz.sh --ci
+fi

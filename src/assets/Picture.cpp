@@ -270,10 +270,22 @@ void PngRead(png_structp png, png_bytep out, png_size_t n) {
 }
 
 void PngWarn(png_structp, png_const_charp) {}
+
+// Deflate's largest expansion: 258 bytes from a length code of a bit or two,
+// about 1032 to one.
+constexpr uint64_t PngMostInflation = 1032;
 } // namespace
 
 bool DecodePng(const std::vector<uint8_t>& bytes, TPicture& picture) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return false;
+    // Every chunk's stored length (with its type and check) must fit the
+    // file: a longer one is damage, refused before the library holds it.
+    for (size_t at = 8; at + 4 <= bytes.size();) {
+        const size_t length = size_t(bytes[at]) << 24 | size_t(bytes[at + 1]) << 16 |
+                              size_t(bytes[at + 2]) << 8 | size_t(bytes[at + 3]);
+        if (length + 12 > bytes.size() - at) return false;
+        at += length + 12;
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarn);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -288,6 +300,9 @@ bool DecodePng(const std::vector<uint8_t>& bytes, TPicture& picture) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
+    // A chunk's stored length is not trusted: none is held whole past what
+    // the file (its text chunks inflated) could give.
+    png_set_chunk_malloc_max(png, png_alloc_size_t(bytes.size()) * PngMostInflation + 65536);
     png_set_read_fn(png, &src, PngRead);
     png_read_info(png, info);
     png_uint_32 w = 0, h = 0;
@@ -299,6 +314,12 @@ bool DecodePng(const std::vector<uint8_t>& bytes, TPicture& picture) {
         return false;
     }
     int bpp = colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3;
+    // Deflate packs at most about a thousand bytes into one: a picture whose
+    // pixels its file could not hold is damaged, refused before they are made.
+    if (uint64_t(w) * h * uint64_t(bpp) > uint64_t(bytes.size()) * PngMostInflation) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     if (depth == 16) png_set_strip_16(png);
     png_set_bgr(png);
     png_set_interlace_handling(png);
@@ -335,9 +356,15 @@ bool DecodeTga(const std::vector<uint8_t>& bytes, TPicture& picture) {
     if (!SaneSize(width, height) || depth == 0) return false;
     int pixelBytes = (depth + 7) / 8;
     size_t total = size_t(width) * size_t(height) * size_t(pixelBytes);
+    // The pixel bytes the rest of the file can hold: all of them stored as
+    // they are, or in run-length packets of a header byte and at least one
+    // pixel standing for up to 128 pixels. A picture larger than that is
+    // damaged, and is refused before its pixels are made.
+    const int64_t room = imageType < 9 ? int64_t(in.Remaining())
+                                       : int64_t(in.Remaining()) / (1 + pixelBytes) * 128 * pixelBytes;
+    if (int64_t(total) > room) return false;
     std::vector<uint8_t> pixels(total, 0);
     if (imageType < 9) {
-        if (int64_t(total) > in.Remaining()) return false;
         in.Read(pixels.data(), int32_t(total));
     } else {
         size_t at = 0;

@@ -3,6 +3,7 @@
 #include "assets/ByteStream.h"
 #include "physics/Rollix.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -73,6 +74,12 @@ bool TGhostTrack::Read(const std::vector<uint8_t>& bytes, std::string& why) {
         read.Starts.push_back(uint32_t(read.Points.size()));
         for (int32_t k = 0; k < nodes; ++k) {
             const float x = in.ReadFloat32(), y = in.ReadFloat32();
+            // The drawing sorts the nodes by their angle round the centre:
+            // a node that is not a finite point has none.
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                why = "tick " + std::to_string(t + 1) + " holds a node that is not a finite point";
+                return false;
+            }
             read.Points.push_back({x, y});
         }
     }

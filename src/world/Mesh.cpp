@@ -8,6 +8,7 @@
 #include "render/RenderContext.h"
 #include "world/FigureGroup.h"
 #include "world/MaterialMan.h"
+#include "world/MeshFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -708,6 +709,10 @@ bool TMesh::LoadMeshFile(const std::string& name) {
     std::string path = folder + name;
     if (!MassFileExists(path)) return false;
     TMassFileStream in(path, 0);
+    return ReadMeshFile(*this, in, name);
+}
+
+bool ReadMeshFile(TMesh& mesh, TByteReader& in, const std::string& name) {
     // A mesh file holds nothing but the mesh block.
     TFigureGroupHeader header;
     if (!ReadFigureGroupHeader(in, header, false) || header.LevelSound || header.FigureCount != 0)
@@ -717,10 +722,10 @@ bool TMesh::LoadMeshFile(const std::string& name) {
     const int32_t sky = in.ReadInt32(), boosts = in.ReadInt32();
     if (objects >= 1 || winds >= 1 || waters >= 1 || sky == 1 || boosts >= 1) return false;
     if (in.ReadInt32() != MeshBlockMark || in.ShortRead) return false;
-    if (!ReadMeshBlock(in, name)) return false;
-    if (!Triangulate()) return false;
-    Subdivide(MaxEdge);
-    if (FixedTexCoords) UpdateTexCoords();
+    if (!mesh.ReadMeshBlock(in, name)) return false;
+    if (!mesh.Triangulate()) return false;
+    mesh.Subdivide(mesh.MaxEdge);
+    if (mesh.FixedTexCoords) mesh.UpdateTexCoords();
     return true;
 }
 

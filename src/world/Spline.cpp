@@ -194,6 +194,17 @@ std::vector<TVec2> BuildPatchGrid(const TOutline& outline, int32_t columns, int3
     return grid;
 }
 
+namespace {
+// The cell a point's scaled offset falls in, 0 … n − 1. A box too wide for
+// float32 (infinite extent) gives NaN or infinite offsets: they land in the
+// edge cell instead of an undefined conversion.
+int32_t CellOf(float scaled, int32_t n) {
+    if (!(scaled > 0.0f)) return 0;
+    if (scaled >= float(n - 1)) return n - 1;
+    return std::clamp(int32_t(scaled), 0, n - 1);
+}
+} // namespace
+
 void DeformPoints(TVec2* source, TVec2* target, int32_t count, const TBox2* box, int32_t rows,
                   int32_t columns, const TOutline& outline) {
     RecordSite(31004);
@@ -217,8 +228,8 @@ void DeformPoints(TVec2* source, TVec2* target, int32_t count, const TBox2* box,
         // Written so that a NaN lands on the box's edge too.
         p.X = p.X >= x0 ? (p.X <= x1 ? p.X : x1) : x0;
         p.Y = p.Y >= y0 ? (p.Y <= y1 ? p.Y : y1) : y0;
-        int32_t i = std::clamp(int32_t((p.X - x0) * float(columns) / (x1 - x0)), 0, columns - 1);
-        int32_t j = std::clamp(int32_t((p.Y - y0) * float(rows) / (y1 - y0)), 0, rows - 1);
+        int32_t i = CellOf((p.X - x0) * float(columns) / (x1 - x0), columns);
+        int32_t j = CellOf((p.Y - y0) * float(rows) / (y1 - y0), rows);
         size_t k = size_t(i) + size_t(columns + 1) * size_t(j);
         size_t k10 = k + 1, k01 = k + size_t(columns) + 1, k11 = k + size_t(columns) + 2;
         if (MapBetweenTriangles(plain[k], plain[k10], plain[k01], p, warped[k], warped[k10], warped[k01],
