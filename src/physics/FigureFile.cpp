@@ -6,6 +6,7 @@
 #include "assets/MassFile.h"
 #include "assets/TextureResolver.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -58,14 +59,21 @@ bool ReadFigureRecord(TByteReader& s, TMubFigure& figure, TTextureResolver* text
 
     std::vector<TFigurePoint> points(static_cast<size_t>(n));
     std::vector<TVec2> tex(static_cast<size_t>(n));
+    // A node that is no number, or lies farther out than any body reaches,
+    // is damage: the body is centred on its nodes and rolled by them.
+    constexpr float FarthestNode = 1.0e6f;
+    bool sound = true;
     for (TFigurePoint& p : points) {
         p.Pos.X = s.ReadFloat32();
         p.Pos.Y = s.ReadFloat32();
+        sound = sound && std::fabs(p.Pos.X) <= FarthestNode && std::fabs(p.Pos.Y) <= FarthestNode;
     }
     for (TVec2& c : tex) {
         c.X = s.ReadFloat32();
         c.Y = s.ReadFloat32();
+        sound = sound && std::isfinite(c.X) && std::isfinite(c.Y);
     }
+    if (!sound) return false;
     std::vector<TFigureTriangle> triangles;
     triangles.reserve(size_t(t));
     for (int32_t k = 0; k < t; ++k) {

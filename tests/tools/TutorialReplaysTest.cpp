@@ -5,6 +5,7 @@
 // who plays it well gets onto the table.
 #include "ReplayCheck.h"
 
+#include "app/Paths.h"
 #include "assets/MassFile.h"
 #include "game/Records.h"
 
@@ -23,18 +24,22 @@ TEST(TutorialReplays, EachShippedTutorialIsFinishedByItsReplayOnTheRecordTable) 
     ASSERT_TRUE(checker.Open(archive, error)) << error;
     const TGameRecords records;
 
-    MassFile.ListFiles("Levels\\", ".map");
-    const std::vector<std::string> levels = MassFile.FoundFiles;
+    // The levels by the names they were packed under.
+    std::vector<std::string> levels;
+    for (const auto& archiveFile : MassFile.Files)
+        for (const TMassDirHeader& dir : archiveFile->Dirs)
+            if (UpperAnsi(dir.Key) == "LEVELS\\")
+                for (const TMassFileHeader& f : dir.Files)
+                    levels.push_back(f.StoredName);
     int32_t tutorials = 0;
-    for (const std::string& path : levels) {
-        const std::string file = path.substr(path.find('\\') + 1);
+    for (const std::string& file : levels) {
         if (file.rfind("Tutorial ", 0) != 0) continue;
         SCOPED_TRACE(file);
         ++tutorials;
         const int32_t index = records.FindLevelIndex(file);
         ASSERT_GE(index, 0) << "a tutorial the level table does not list";
         const TLevelTableEntry& entry = records.LevelTable[size_t(index)];
-        const std::string replayPath = "Gbvs\\" + file.substr(0, file.size() - 4) + ".gbv";
+        const std::string replayPath = AppDir + "Gbvs\\" + file.substr(0, file.size() - 4) + ".gbv";
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(MassFile.ReadFile(replayPath, bytes)) << replayPath << " is not shipped";
         TReplayFile replay;
