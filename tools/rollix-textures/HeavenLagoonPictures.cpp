@@ -10,19 +10,6 @@ using namespace picture_kit;
 
 constexpr float Pi = 3.14159265f;
 
-struct TPixel {
-    TColour C{0, 0, 0};
-    float A = 0;
-};
-
-TPixel Over(TPixel below, TColour c, float a) {
-    a = Clamp01(a);
-    const float out = a + below.A * (1 - a);
-    if (out <= 0) return {};
-    const float k = a / out;
-    return {Mix(below.C, c, k), out};
-}
-
 // Light from the upper left on a height field's slope (height per pixel).
 float Lambert(float dzdx, float dzdy) {
     const float nx = -dzdx, ny = -dzdy, nz = 1.0f;

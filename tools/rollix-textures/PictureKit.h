@@ -29,6 +29,20 @@ inline TColour Scale(TColour c, float k) {
     return {c.R * k, c.G * k, c.B * k};
 }
 
+// A colour with its coverage, for painting layer over layer.
+struct TPixel {
+    TColour C{0, 0, 0};
+    float A = 0;
+};
+
+// c at opacity a laid over what is below.
+inline TPixel Over(TPixel below, TColour c, float a) {
+    a = Clamp01(a);
+    const float out = a + below.A * (1 - a);
+    if (out <= 0) return {};
+    return {Mix(below.C, c, a / out), out};
+}
+
 inline float Smooth(float t) {
     return t * t * (3 - 2 * t);
 }

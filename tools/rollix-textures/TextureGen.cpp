@@ -253,20 +253,6 @@ float SegmentDistance(float px, float py, float ax, float ay, float bx, float by
     return std::hypot(px - ax - dx * t, py - ay - dy * t);
 }
 
-// A straight-alpha layer laid over what is below it.
-struct TPixel {
-    TColour C{0, 0, 0};
-    float A = 0;
-};
-
-TPixel Over(TPixel below, TColour c, float a) {
-    a = Clamp01(a);
-    const float out = a + below.A * (1 - a);
-    if (out <= 0) return {};
-    const float k = a / out;
-    return {Mix(below.C, c, k), out};
-}
-
 // A four-pointed twinkle of radius r laid over the canvas (four bytes a
 // pixel) at (sx, sy): a soft core in colour with its rays.
 void Twinkle(TCanvas& c, float sx, float sy, float r, TColour colour) {

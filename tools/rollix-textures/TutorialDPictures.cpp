@@ -10,19 +10,6 @@
 using namespace picture_kit;
 
 namespace {
-// A straight-alpha layer laid over what is below it.
-struct TPixel {
-    TColour C{0, 0, 0};
-    float A = 0;
-};
-
-TPixel Over(TPixel below, TColour c, float a) {
-    a = Clamp01(a);
-    const float out = a + below.A * (1 - a);
-    if (out <= 0) return {};
-    return {Mix(below.C, c, a / out), out};
-}
-
 // Coverage of a shape whose signed distance (pixels, negative inside) is d:
 // a soft edge about a pixel and a half wide.
 float Cover(float d) {

@@ -12,20 +12,6 @@
 namespace {
 using namespace picture_kit;
 
-// A colour with its coverage, for painting shapes over one another.
-struct TPaint {
-    TColour C{0, 0, 0};
-    float A = 0;
-};
-
-TPaint Over(TPaint below, TColour c, float a) {
-    a = Clamp01(a);
-    const float out = a + below.A * (1 - a);
-    if (out <= 0) return {};
-    const float k = a / out;
-    return {Mix(below.C, c, k), out};
-}
-
 // Coverage of a shape from its signed distance in pixels (negative inside):
 // one pixel of soft edge, so nothing is aliased.
 float Cover(float d) {
@@ -132,7 +118,7 @@ TGeneratedPicture Orb(const std::string& name, const std::function<float(float, 
         for (int32_t x = 0; x < size; ++x) {
             const float u = (float(x) + 0.5f - centre) / unit, v = (float(y) + 0.5f - centre) / unit;
             const float r = std::hypot(u, v), d = (r - 1) * unit;
-            TPaint p;
+            TPixel p;
             const float glow = Clamp01(1 - r / 1.22f);
             p = Over(p, light, glow * glow * 0.5f);
             if (d < 1.5f) {
@@ -186,7 +172,7 @@ TGeneratedPicture Diamond(const std::string& name, TColour dark, TColour light) 
         for (int32_t x = 0; x < size; ++x) {
             const float u = (float(x) + 0.5f - centre) / unit, v = (float(y) + 0.5f - centre) / unit;
             const float d = Convex(u, v, outline) * unit;
-            TPaint p;
+            TPixel p;
             const float glow = Clamp01(1 - std::hypot(u, v + 0.1f) / 1.25f);
             p = Over(p, light, glow * glow * 0.5f);
             if (d < 1.5f) {
@@ -244,7 +230,7 @@ TGeneratedPicture CrystalCluster() {
         for (int32_t x = 0; x < w; ++x) {
             const float u = (float(x) + 0.5f) / float(w) * 2 - 1, v = (float(y) + 0.5f) / float(h) * 2 - 1;
             const float px = 2.0f / float(w);
-            TPaint p;
+            TPixel p;
             // The mound the crystals grow from.
             const float mound = (std::hypot(u / 0.75f, (v - 0.86f) / 0.1f) - 1) * 0.1f / px;
             if (mound < 1.5f) {
@@ -288,7 +274,7 @@ TGeneratedPicture Reeds() {
         for (int32_t x = 0; x < w; ++x) {
             const float u = (float(x) + 0.5f) / float(w), v = (float(y) + 0.5f) / float(h);
             const float px = 1.0f / float(w);
-            TPaint p;
+            TPixel p;
             // The tuft the stalks grow from, so the clump is one piece.
             const float tuft = (std::hypot((u - 0.5f) / 0.46f, (v - 0.93f) / 0.05f) - 1) * 0.05f / px;
             p = Over(p, Mix({0.12f, 0.22f, 0.08f}, {0.3f, 0.45f, 0.16f}, Clamp01(1.2f - u - (v - 0.88f) * 8)),
@@ -329,7 +315,7 @@ TGeneratedPicture SpikeSign() {
         for (int32_t x = 0; x < w; ++x) {
             const float u = (float(x) + 0.5f) / float(w) * 2 - 1, v = (float(y) + 0.5f) / float(w) * 2 - 1;
             const float px = 2.0f / float(w);
-            TPaint p;
+            TPixel p;
             // The post.
             const float post = std::max(std::fabs(u) - 0.07f, std::max(-0.2f - v, v - 1.9f)) / px;
             const float grain = TileNoise(u * 4 + 4, v * 30 + 30, 64, 2, 861);
