@@ -14,6 +14,9 @@
 # target is kept as tests/fuzz-regressions/TARGET/<name>, which the gcc test
 # suite then reads (rollix_fuzz_regression_tests), and the run fails.
 # FUZZ_JOBS sets the build's parallel jobs; FUZZ_NO_BUILD=1 skips the build.
+# FUZZ_CPU=1 counts SECONDS as the fuzzer's own CPU time instead of the
+# clock's, so that a campaign run beside other work gets its full share;
+# each campaign run adds a line to build-fuzz/campaign.tsv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -81,14 +84,42 @@ for t in $TARGETS; do
   [ -f "fuzz/dicts/$t.dict" ] && dict=(-dict="$ROOT/fuzz/dicts/$t.dict")
   log=$BUILD/logs/$t.log
   mkdir -p "$(dirname "$log")"
+  limit=$SECONDS_EACH
+  [ "${FUZZ_CPU:-0}" = 1 ] && limit=$((SECONDS_EACH * 20))
+  # The CI runs are the same walk every time: a red run is a fault, not luck.
+  fixed=()
+  [ $ci = 1 ] && fixed=(-seed=1)
   set +e
-  (cd "$BUILD" && ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:allocator_may_return_null=0 \
+  (cd "$BUILD" && exec env ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:allocator_may_return_null=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
-    "$exe" -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2560 -max_len=$max_len \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "${dict[@]}" "$corpus" "${seeds[@]}" \
-    >"$log" 2>&1)
+    "$exe" -max_total_time="$limit" -timeout=25 -rss_limit_mb=2560 -max_len=$max_len \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "${fixed[@]}" "${dict[@]}" "$corpus" "${seeds[@]}" \
+    >"$log" 2>&1) &
+  pid=$!
+  cpu=0
+  if [ "${FUZZ_CPU:-0}" = 1 ]; then
+    # utime + stime of the fuzzer, in clock ticks; stopped by SIGINT, on
+    # which libFuzzer prints its final figures.
+    tick=$(getconf CLK_TCK)
+    while kill -0 $pid 2>/dev/null; do
+      sleep 2
+      stat=$(cat /proc/$pid/stat 2>/dev/null) || break
+      set -- ${stat##*) }
+      cpu=$(((${12} + ${13}) / tick))
+      if [ $cpu -ge "$SECONDS_EACH" ]; then
+        kill -INT $pid 2>/dev/null
+        break
+      fi
+    done
+  fi
+  wait $pid
   rc=$?
   set -e
+  # An interrupted campaign run is a finished one.
+  if [ "${FUZZ_CPU:-0}" = 1 ] && [ $rc -ne 0 ] && [ -z "$(ls -A "$artifacts")" ] &&
+    grep -q 'run interrupted' "$log"; then
+    rc=0
+  fi
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
   cov=$(echo "$last" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
@@ -107,6 +138,11 @@ for t in $TARGETS; do
     failed+=("$t")
   fi
   printf '%-16s %10s %8s %8s %12s  %s\n' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$result"
+  if [ $ci = 0 ]; then
+    [ "${FUZZ_CPU:-0}" = 1 ] || cpu=$SECONDS_EACH
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$t" "$cpu" "${execs:-?}" "${cov:-?}" \
+      "${corp:-?}" "$result" >>"$BUILD/campaign.tsv"
+  fi
   [ $ci = 1 ] && rm -rf "$corpus"
 done
 if [ ${#failed[@]} -gt 0 ]; then

@@ -52,8 +52,8 @@ void RunFigure(const std::vector<uint8_t>& input) {
     TFigureFileHeader againHeader;
     Expect(ReadFigureFile(back, again, nullptr, &againHeader),
            "a figure written from an accepted one is refused");
-    // The reader centres the nodes on their mean, so they may move by a
-    // rounding step each time; everything else reads back exactly.
+    // The reader centres the nodes on their mean; everything but the nodes
+    // reads back exactly.
     Expect(again.PointCount() == figure.PointCount() && SameBits(again.TexCoords, figure.TexCoords) &&
                again.MaterialKind == figure.MaterialKind && again.TextureName == figure.TextureName &&
                again.OverlayTextureName == figure.OverlayTextureName &&
@@ -64,11 +64,15 @@ void RunFigure(const std::vector<uint8_t>& input) {
         const TFigureTriangle &a = figure.Triangles[i], &b = again.Triangles[i];
         Expect(a.A == b.A && a.B == b.B && a.C == b.C, "a figure written back holds other triangles");
     }
-    for (size_t i = 0; i < figure.Points.size(); ++i) {
-        const TVec2 a = figure.Points[i].Pos, b = again.Points[i].Pos;
+    // Nodes far from their centre leave a rounding error in the mean, so the
+    // second centring may move the whole body a little: the shape (each node
+    // against the first) must stay.
+    for (size_t i = 1; i < figure.Points.size(); ++i) {
+        const TVec2 a = figure.Points[i].Pos - figure.Points[0].Pos;
+        const TVec2 b = again.Points[i].Pos - again.Points[0].Pos;
         const float scale = 1.0f + std::fabs(figure.MeanAbsX) + std::fabs(figure.MeanAbsY);
         Expect(std::fabs(a.X - b.X) <= 1e-4f * scale && std::fabs(a.Y - b.Y) <= 1e-4f * scale,
-               "a figure written back has its nodes elsewhere");
+               "a figure written back has another shape");
     }
 }
 

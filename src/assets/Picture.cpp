@@ -353,7 +353,10 @@ bool DecodeTga(const std::vector<uint8_t>& bytes, TPicture& picture) {
         map.resize(size_t(mapLength) * size_t(mapEntryBits) / 8);
         in.Read(map.data(), int32_t(map.size()));
     }
-    if (!SaneSize(width, height) || depth == 0) return false;
+    // Colour-mapped, true-colour and grey pictures, stored plain or run-length
+    // packed, of at most four bytes a pixel: anything else is no picture we read.
+    const bool knownType = (imageType >= 1 && imageType <= 3) || (imageType >= 9 && imageType <= 11);
+    if (!SaneSize(width, height) || !knownType || depth == 0 || depth > 32) return false;
     int pixelBytes = (depth + 7) / 8;
     size_t total = size_t(width) * size_t(height) * size_t(pixelBytes);
     // The pixel bytes the rest of the file can hold: all of them stored as

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 TSettings Settings;
 std::string SettingsPath;
@@ -179,15 +180,20 @@ std::string SettingsText(const TSettings& s) {
         CSimpleIniA::TNamesDepend sections;
         old.GetAllSections(sections);
         sections.sort(CSimpleIniA::Entry::LoadOrder());
+        // A damaged header can run a section name over a line break; such a
+        // name would be written back as other lines, and is left out.
+        auto oneLine = [](const char* text) { return std::strpbrk(text, "\r\n") == nullptr; };
         for (const auto& section : sections) {
+            if (!oneLine(section.pItem)) continue;
             const bool ours = Lower(section.pItem) == Lower(SettingsSection);
             CSimpleIniA::TNamesDepend keys;
             old.GetAllKeys(section.pItem, keys);
             keys.sort(CSimpleIniA::Entry::LoadOrder());
             if (keys.empty()) out.SetValue(section.pItem, nullptr, nullptr);
             for (const auto& key : keys) {
-                if (ours && KnownKey(key.pItem)) continue;
+                if ((ours && KnownKey(key.pItem)) || !oneLine(key.pItem)) continue;
                 const char* value = old.GetValue(section.pItem, key.pItem, "");
+                if (!oneLine(value)) continue;
                 out.SetValue(ours ? SettingsSection : section.pItem, key.pItem, value);
             }
         }

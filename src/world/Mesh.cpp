@@ -60,11 +60,16 @@ bool ReadPoints(TByteReader& in, std::vector<TVec2>& points) {
     int32_t n = in.ReadInt32();
     if (n < 0 || int64_t(n) * 8 > in.Remaining()) return false;
     points.resize(size_t(n));
+    // A point that is no number, or lies far beyond any level, is damage:
+    // the mesh builder and the drawing would divide and convert it.
+    constexpr float Farthest = 1.0e6f;
+    bool sane = true;
     for (TVec2& p : points) {
         p.X = in.ReadFloat32();
         p.Y = in.ReadFloat32();
+        if (!(std::fabs(p.X) <= Farthest && std::fabs(p.Y) <= Farthest)) sane = false;
     }
-    return true;
+    return sane;
 }
 
 void WritePoints(TByteWriter& out, int32_t id, const std::vector<TVec2>& points) {
