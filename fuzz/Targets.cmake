@@ -24,3 +24,4 @@ rollix_fuzz_target(ogg SOURCE targets/AnimSoundTarget.cpp DEFINE ROLLIX_FUZZ_OGG
 rollix_fuzz_target(soundlib SOURCE targets/AnimSoundTarget.cpp DEFINE ROLLIX_FUZZ_SOUNDLIB LIBS rollix_gameplay rollix_audio)
 rollix_fuzz_target(settings SOURCE targets/GameFilesTarget.cpp DEFINE ROLLIX_FUZZ_SETTINGS LIBS rollix_game)
 rollix_fuzz_target(ghost SOURCE targets/GameFilesTarget.cpp DEFINE ROLLIX_FUZZ_GHOST LIBS rollix_game)
+rollix_fuzz_target(outbox SOURCE targets/GameFilesTarget.cpp DEFINE ROLLIX_FUZZ_OUTBOX LIBS rollix_game)

@@ -1,9 +1,12 @@
-// The settings file ("RollixSettings.ini") and a run's ghost (".ghost").
+// The settings file ("RollixSettings.ini"), a run's ghost (".ghost") and the
+// outbox of replays waiting to be sent ("ReplayUploads.txt"); an outbox read
+// writes back to a text that reads again the same.
 // Settings read keep every index and percentage inside its range and write
 // back to a text that reads again the same; a ghost read has finite points
 // and writes back to the same bytes.
 #include "FuzzHarness.h"
 
+#include "game/ReplayUpload.h"
 #include "game/Settings.h"
 #include "level/GhostTrack.h"
 
@@ -45,6 +48,13 @@ void RunGhost(const std::vector<uint8_t>& input) {
     Expect(again.Read(written, why) && again.Write() == written, "a ghost written back reads as another");
 }
 
+void RunOutbox(const std::vector<uint8_t>& input) {
+    const std::vector<TWaitingUpload> runs = ReadUploadOutbox(std::string(input.begin(), input.end()));
+    Expect(runs.size() <= TReplayUploader::MaxQueued, "an outbox holds more runs than may wait");
+    const std::string text = WriteUploadOutbox(runs);
+    Expect(WriteUploadOutbox(ReadUploadOutbox(text)) == text, "an outbox written back reads as another");
+}
+
 } // namespace
 
 #if !defined(ROLLIX_FUZZ_ENTRY) || defined(ROLLIX_FUZZ_SETTINGS)
@@ -52,4 +62,7 @@ ROLLIX_FUZZ_TARGET(settings, (TFuzzBudget{128, size_t(2) << 20}), RunSettings)
 #endif
 #if !defined(ROLLIX_FUZZ_ENTRY) || defined(ROLLIX_FUZZ_GHOST)
 ROLLIX_FUZZ_TARGET(ghost, (TFuzzBudget{64, size_t(1) << 20}), RunGhost)
+#endif
+#if !defined(ROLLIX_FUZZ_ENTRY) || defined(ROLLIX_FUZZ_OUTBOX)
+ROLLIX_FUZZ_TARGET(outbox, (TFuzzBudget{64, size_t(1) << 20}), RunOutbox)
 #endif

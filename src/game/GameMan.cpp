@@ -342,11 +342,17 @@ void InstallGameHooks() {
     };
     RecordsLadderUrl = RecordsServer;
     if (!ReplayUploader)
-        ReplayUploader = std::make_unique<TReplayUploader>([](const TReplayPost& post) {
-            const THttpAnswer answer =
-                HttpPost(post.Url, post.Body, MaxRecordsAnswer, "application/octet-stream");
-            if (!answer.Ok) LogLine("records: a replay could not be sent: " + answer.Error);
-        });
+        ReplayUploader = std::make_unique<TReplayUploader>(
+            [](const TReplayPost& post) {
+                const THttpAnswer answer =
+                    HttpPost(post.Url, post.Body, MaxRecordsAnswer, "application/octet-stream");
+                if (answer.Ok) return true;
+                LogLine("records: a replay could not be sent: " + answer.Error);
+                // A site that refused the run will refuse it again; one that
+                // was not reached, or failed, gets it on the next start.
+                return answer.Status >= 400 && answer.Status < 500;
+            },
+            PlayerReplayDir() + UploadOutboxName);
     FinishedRunSaved = [](const std::string& path) {
         if (UploadReplays && ReplayUploader) ReplayUploader->Hold(path, FinishedClaim);
     };

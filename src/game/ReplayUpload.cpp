@@ -6,6 +6,10 @@
 #include "game/WebRecords.h"
 #include "level/Level.h"
 
+#include <charconv>
+#include <filesystem>
+#include <string_view>
+
 bool UploadReplays = false;
 std::unique_ptr<TReplayUploader> ReplayUploader;
 
@@ -30,18 +34,99 @@ std::string RoundBestReplayPath(const std::string& levelFile, const std::u16stri
            std::to_string(roundLength) + ".gbv";
 }
 
-TReplayUploader::TReplayUploader(TReplayPoster poster) : Poster(std::move(poster)) {
+std::string WriteUploadOutbox(const std::vector<TWaitingUpload>& runs) {
+    std::string text;
+    for (const TWaitingUpload& r : runs) {
+        // A name that would break the line could not be read back.
+        if (r.Path.find_first_of("\r\n") != std::string::npos ||
+            r.RecordId.find_first_of("\t\r\n") != std::string::npos)
+            continue;
+        text += r.RecordId + "\t" + std::to_string(r.Claim.RoundLength) + "\t" +
+                std::to_string(r.Claim.Score) + "\t" + std::to_string(r.Claim.FinishTime) + "\t" + r.Path +
+                "\n";
+    }
+    return text;
+}
+
+namespace {
+bool ReadNumber(std::string_view text, int32_t& out) {
+    if (text.empty()) return false;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, out);
+    return error == std::errc() && at == end;
+}
+} // namespace
+
+std::vector<TWaitingUpload> ReadUploadOutbox(const std::string& text) {
+    std::vector<TWaitingUpload> runs;
+    size_t start = 0;
+    while (start < text.size() && runs.size() < TReplayUploader::MaxQueued) {
+        // Every line the writer makes ends; one that does not was cut off.
+        const size_t end = text.find('\n', start);
+        if (end == std::string::npos) break;
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        std::string_view fields[5];
+        size_t from = 0;
+        bool whole = true;
+        for (int i = 0; i < 4 && whole; ++i) {
+            const size_t tab = line.find('\t', from);
+            whole = tab != std::string_view::npos;
+            if (whole) fields[i] = line.substr(from, tab - from);
+            from = tab + 1;
+        }
+        if (!whole) continue;
+        fields[4] = line.substr(from);
+        TWaitingUpload run;
+        run.RecordId = std::string(fields[0]);
+        run.Path = std::string(fields[4]);
+        if (run.Path.empty() || !ReadNumber(fields[1], run.Claim.RoundLength) ||
+            !ReadNumber(fields[2], run.Claim.Score) || !ReadNumber(fields[3], run.Claim.FinishTime))
+            continue;
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+TReplayUploader::TReplayUploader(TReplayPoster poster, std::string outboxPath)
+    : Poster(std::move(poster)), OutboxPath(std::move(outboxPath)) {
     Thread = std::thread([this] { Run(); });
+    if (OutboxPath.empty()) return;
+    const std::optional<std::vector<uint8_t>> bytes = LoadPlainFile(OutboxPath);
+    if (!bytes) return;
+    for (const TWaitingUpload& run : ReadUploadOutbox(std::string(bytes->begin(), bytes->end()))) {
+        if (run.RecordId.empty())
+            Held.push_back(run);
+        else
+            Send(run.Path, run.RecordId, run.Claim);
+    }
 }
 
 TReplayUploader::~TReplayUploader() {
     {
         std::lock_guard<std::mutex> hold(Lock);
         Stopping = true;
-        Queue.clear();
     }
     Changed.notify_all();
     Thread.join();
+    KeepOutbox();
+}
+
+void TReplayUploader::KeepOutbox() {
+    if (OutboxPath.empty()) return;
+    std::vector<TWaitingUpload> waiting = Held;
+    for (const TQueued& q : Queue)
+        waiting.push_back(q.Run);
+    waiting.insert(waiting.end(), Unsent.begin(), Unsent.end());
+    if (waiting.size() > MaxQueued) waiting.resize(MaxQueued);
+    std::error_code ignored;
+    if (waiting.empty()) {
+        std::filesystem::remove(OutboxPath, ignored);
+        return;
+    }
+    const std::string text = WriteUploadOutbox(waiting);
+    if (!SaveFileAtomic(OutboxPath, text.data(), text.size()))
+        LogLine("the replays waiting to be sent could not be kept in " + OutboxPath);
 }
 
 void TReplayUploader::Send(const std::string& path, const std::string& recordId, const TRunClaim& claim) {
@@ -56,7 +141,8 @@ void TReplayUploader::Send(const std::string& path, const std::string& recordId,
             LogLine("too many replays wait to be sent; " + path + " is not sent");
             return;
         }
-        Queue.push_back({ReplayUploadAddress(recordId, claim), std::string(bytes->begin(), bytes->end())});
+        Queue.push_back({{ReplayUploadAddress(recordId, claim), std::string(bytes->begin(), bytes->end())},
+                         {path, recordId, claim}});
     }
     Changed.notify_all();
 }
@@ -66,13 +152,13 @@ void TReplayUploader::Hold(const std::string& path, const TRunClaim& claim) {
         Send(path, RecordId, claim);
         return;
     }
-    if (Held.size() < MaxQueued) Held.emplace_back(path, claim);
+    if (Held.size() < MaxQueued) Held.push_back({path, "", claim});
 }
 
 void TReplayUploader::RecordAnswered(const std::string& recordId) {
     RecordId = recordId;
-    for (const auto& [path, claim] : Held)
-        Send(path, recordId, claim);
+    for (const TWaitingUpload& run : Held)
+        Send(run.Path, recordId, run.Claim);
     Held.clear();
 }
 
@@ -86,12 +172,13 @@ void TReplayUploader::Run() {
     for (;;) {
         Changed.wait(hold, [this] { return Stopping || !Queue.empty(); });
         if (Stopping) return;
-        TReplayPost post = std::move(Queue.front());
+        TQueued post = std::move(Queue.front());
         Queue.pop_front();
         Busy = true;
         hold.unlock();
-        Poster(post);
+        const bool done = Poster(post.Post);
         hold.lock();
+        if (!done && Unsent.size() < MaxQueued) Unsent.push_back(std::move(post.Run));
         Busy = false;
         Changed.notify_all();
     }

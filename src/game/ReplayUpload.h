@@ -5,7 +5,9 @@
 // of the ".gbv" to the site's "replay.asp" with the record id the site
 // answered and what the run claims (round length, score, finishing tick).
 // The posts go out one at a time on a thread of their own; the game never
-// waits for them.
+// waits for them. What is still waiting when the game quits - runs held for
+// a record id, posts not yet made, posts that found no site - is kept in
+// "ReplayUploads.txt" in the replay folder and goes on the next start.
 #pragma once
 
 #include "game/Records.h"
@@ -43,12 +45,30 @@ struct TReplayPost {
     std::string Url;
     std::string Body;
 };
-using TReplayPoster = std::function<void(const TReplayPost&)>;
+// True when the post is done with: the site took it, or refused it for good.
+// False when no site was reached: the run is kept for the next start.
+using TReplayPoster = std::function<bool(const TReplayPost&)>;
+
+// A run waiting to be sent: its file, the record id it goes with ("" while
+// held for one) and its claim.
+struct TWaitingUpload {
+    std::string Path;
+    std::string RecordId;
+    TRunClaim Claim;
+};
+// The outbox file: a line a run, "id<TAB>round<TAB>score<TAB>time<TAB>path".
+// A damaged line is passed over.
+std::string WriteUploadOutbox(const std::vector<TWaitingUpload>& runs);
+std::vector<TWaitingUpload> ReadUploadOutbox(const std::string& text);
+constexpr const char* UploadOutboxName = "ReplayUploads.txt";
 
 class TReplayUploader {
   public:
-    explicit TReplayUploader(TReplayPoster poster);
-    // Stops after the post under way; the posts still queued are dropped.
+    // With an outbox path, the runs kept there are taken up again: those with
+    // a record id are queued, the others held.
+    explicit TReplayUploader(TReplayPoster poster, std::string outboxPath = {});
+    // Stops after the post under way; what still waits is kept in the
+    // outbox (which is removed when nothing waits).
     ~TReplayUploader();
     TReplayUploader(const TReplayUploader&) = delete;
     TReplayUploader& operator=(const TReplayUploader&) = delete;
@@ -69,13 +89,20 @@ class TReplayUploader {
     static constexpr size_t MaxQueued = 64;
 
   private:
+    struct TQueued {
+        TReplayPost Post;
+        TWaitingUpload Run;
+    };
     void Run();
+    void KeepOutbox();
     TReplayPoster Poster;
+    std::string OutboxPath;
     std::string RecordId;
-    std::vector<std::pair<std::string, TRunClaim>> Held;
+    std::vector<TWaitingUpload> Held;
     std::mutex Lock;
     std::condition_variable Changed;
-    std::deque<TReplayPost> Queue;
+    std::deque<TQueued> Queue;
+    std::vector<TWaitingUpload> Unsent; // posts that reached no site
     bool Busy = false, Stopping = false;
     std::thread Thread;
 };

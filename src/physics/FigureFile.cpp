@@ -61,13 +61,20 @@ bool ReadFigureRecord(TByteReader& s, TMubFigure& figure, TTextureResolver* text
     std::vector<TVec2> tex(static_cast<size_t>(n));
     // A node that is no number, or lies farther out than any body reaches,
     // is damage: the body is centred on its nodes and rolled by them.
+    // The body is centred on its nodes as it is read, so it may span at most
+    // half that: centred, every node still lies within reach, and the figure
+    // written back reads again.
     constexpr float FarthestNode = 1.0e6f;
     bool sound = true;
+    TVec2 low{FarthestNode, FarthestNode}, high{-FarthestNode, -FarthestNode};
     for (TFigurePoint& p : points) {
         p.Pos.X = s.ReadFloat32();
         p.Pos.Y = s.ReadFloat32();
         sound = sound && std::fabs(p.Pos.X) <= FarthestNode && std::fabs(p.Pos.Y) <= FarthestNode;
+        low = {std::fmin(low.X, p.Pos.X), std::fmin(low.Y, p.Pos.Y)};
+        high = {std::fmax(high.X, p.Pos.X), std::fmax(high.Y, p.Pos.Y)};
     }
+    if (n > 0 && (high.X - low.X > FarthestNode / 2 || high.Y - low.Y > FarthestNode / 2)) sound = false;
     for (TVec2& c : tex) {
         c.X = s.ReadFloat32();
         c.Y = s.ReadFloat32();

@@ -151,6 +151,7 @@ TEST_F(WebRecordsTest, ReplaysGoToTheSiteWithTheRecordIdAndTheirClaims) {
         TReplayUploader uploader([&](const TReplayPost& post) {
             statuses.push_back(
                 HttpPost(post.Url, post.Body, MaxRecordsAnswer, "application/octet-stream").Status);
+            return true;
         });
         uploader.Hold(path, {0, 900, 4100});
         uploader.Drain();
@@ -179,6 +180,84 @@ TEST_F(WebRecordsTest, ReplaysGoToTheSiteWithTheRecordIdAndTheirClaims) {
     EXPECT_EQ(job->Upload.RoundLength, 0);
     EXPECT_EQ(job->Upload.Score, 900);
     EXPECT_EQ(job->Upload.FinishTime, 4100);
+}
+
+// Runs held for a record id, and posts that reached no site, outlive the
+// game: they are kept in the outbox at quit and go on the next start.
+TEST_F(WebRecordsTest, RunsStillWaitingAtQuitGoOnTheNextStart) {
+    const std::string path = (Dir / "run.gbv").string();
+    const std::string outbox = (Dir / UploadOutboxName).string();
+    ASSERT_TRUE(SaveFileAtomic(path, std::string("replay bytes").data(), 12));
+    int32_t tries = 0;
+    {
+        TReplayUploader offline(
+            [&](const TReplayPost&) {
+                ++tries;
+                return false; // no site reached
+            },
+            outbox);
+        offline.Hold(path, {0, 900, 4100});
+        offline.Send(path, "5", {12000, 350, 0});
+        offline.Drain();
+    }
+    EXPECT_EQ(tries, 1);
+    const std::optional<std::vector<uint8_t>> kept = LoadPlainFile(outbox);
+    ASSERT_TRUE(kept);
+    const std::vector<TWaitingUpload> runs = ReadUploadOutbox(std::string(kept->begin(), kept->end()));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].RecordId, "");
+    EXPECT_EQ(runs[1].RecordId, "5");
+
+    std::vector<std::string> posted;
+    {
+        TReplayUploader online(
+            [&](const TReplayPost& post) {
+                EXPECT_EQ(post.Body, "replay bytes");
+                posted.push_back(post.Url);
+                return true;
+            },
+            outbox);
+        online.Drain();
+        EXPECT_EQ(posted, std::vector<std::string>{ReplayUploadAddress("5", {12000, 350, 0})})
+            << "the post that found no site goes at once; the held run waits for a record id";
+        online.RecordAnswered("9");
+        online.Drain();
+    }
+    EXPECT_EQ(posted, (std::vector<std::string>{ReplayUploadAddress("5", {12000, 350, 0}),
+                                                ReplayUploadAddress("9", {0, 900, 4100})}));
+    EXPECT_FALSE(std::filesystem::exists(outbox)) << "nothing waits any more";
+}
+
+TEST(UploadOutbox, DamagedLinesArePassedOverAndGoodOnesReadBack) {
+    const std::vector<TWaitingUpload> runs = {
+        {"/home/al/Gbvs/Zestars Al round 12000.gbv", "17", {12000, 350, 0}},
+        {"/tmp/a\tb.gbv", "", {0, 900, 4100}}};
+    const std::string text = WriteUploadOutbox(runs);
+    const char* damaged[] = {
+        "17\t1\t2\n", "17\t1\tx\t3\t/p\n", "17\t1\t2\t3\t\n", "17\t99999999999\t2\t3\t/p\n",
+        "\n",         "\t\t\t\t\n"};
+    std::string mixed;
+    for (const char* line : damaged)
+        mixed += line;
+    mixed += text;
+    for (const std::string& input : {text, mixed}) {
+        const std::vector<TWaitingUpload> back = ReadUploadOutbox(input);
+        ASSERT_EQ(back.size(), runs.size()) << input;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(back[i].Path, runs[i].Path);
+            EXPECT_EQ(back[i].RecordId, runs[i].RecordId);
+            EXPECT_EQ(back[i].Claim.RoundLength, runs[i].Claim.RoundLength);
+            EXPECT_EQ(back[i].Claim.Score, runs[i].Claim.Score);
+            EXPECT_EQ(back[i].Claim.FinishTime, runs[i].Claim.FinishTime);
+        }
+    }
+    // A cut-off file loses the line it was cut in, never reads it shortened.
+    for (size_t n = 0; n <= text.size(); ++n) {
+        const std::vector<TWaitingUpload> back = ReadUploadOutbox(text.substr(0, n));
+        ASSERT_LE(back.size(), runs.size());
+        for (size_t i = 0; i < back.size(); ++i)
+            EXPECT_EQ(back[i].Path, runs[i].Path) << n;
+    }
 }
 
 TEST_F(WebRecordsTest, NamesOfEveryKindArriveUnchanged) {
