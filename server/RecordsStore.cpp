@@ -51,6 +51,10 @@ const char* const Migrations[] = {
     "  achieved {big} NOT NULL,"
     "  replay_id {big} NOT NULL REFERENCES replays(id),"
     "  PRIMARY KEY (level, measure));",
+    // 4: the ladder's index holds its whole order, so that a page reads its
+    // top rows off the index instead of sorting every best of a length.
+    "DROP INDEX round_bests_ladder;"
+    "CREATE INDEX round_bests_ladder ON round_bests (round_length, score DESC, achieved, name);",
 };
 static_assert(std::size(Migrations) == TRecordsStore::SchemaVersion);
 
@@ -236,6 +240,39 @@ bool ReadLadder(TDbTransaction& t, int32_t roundLength, int limit, std::vector<T
     return true;
 }
 
+// The ladders of several round lengths in one statement (one round trip to
+// a database server): each length's top rows by the same order, put together.
+bool ReadLadders(TDbTransaction& t, const std::vector<int32_t>& lengths, int limit,
+                 std::vector<std::vector<TStoredBest>>& columns, std::string& e) {
+    columns.assign(lengths.size(), {});
+    if (lengths.empty()) return true;
+    std::string sql;
+    std::vector<TDbValue> params;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        if (i > 0) sql += " UNION ALL ";
+        sql +=
+            "SELECT * FROM (SELECT round_length, name, player_id, score, achieved, verified FROM round_bests "
+            "WHERE round_length = $" +
+            std::to_string(i + 1) + " AND score > 0 ORDER BY score DESC, achieved, name LIMIT $" +
+            std::to_string(lengths.size() + 1) + ") AS ladder" + std::to_string(i);
+        params.push_back(lengths[i]);
+    }
+    sql += " ORDER BY round_length, score DESC, achieved, name";
+    params.push_back(limit);
+    TDbRows rows;
+    if (!t.Query(sql, params, &rows, e)) return false;
+    for (const TDbRow& r : rows) {
+        const int32_t length = int32_t(ToInt(r[0]));
+        for (size_t i = 0; i < lengths.size(); ++i)
+            if (lengths[i] == length) {
+                columns[i].push_back({r[1], int32_t(ToInt(r[2])), length, int32_t(ToInt(r[3])), ToInt(r[4]),
+                                      ToInt(r[5]) != 0});
+                break;
+            }
+    }
+    return true;
+}
+
 bool ReadLevelBests(TDbTransaction& t, std::vector<TLevelBest>& out, std::string& e) {
     TDbRows rows;
     if (!t.Query("SELECT level, measure, name, value FROM level_bests ORDER BY level, measure", {}, &rows, e))
@@ -276,9 +313,7 @@ bool TRecordsStore::LadderPageRows(const std::vector<int32_t>& lengths, int limi
     return Db->Transact(
         false,
         [&](TDbTransaction& t, std::string& e) {
-            for (size_t i = 0; i < lengths.size(); ++i)
-                if (!ReadLadder(t, lengths[i], limit, columns[i], e)) return false;
-            return ReadLevelBests(t, levels, e);
+            return ReadLadders(t, lengths, limit, columns, e) && ReadLevelBests(t, levels, e);
         },
         error);
 }

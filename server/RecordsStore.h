@@ -63,7 +63,7 @@ struct TLevelBest {
 class TRecordsStore {
   public:
     // The newest schema this service writes.
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
     // A replay taken by a worker that never answered is taken again after this.
     static constexpr int64_t StaleClaimSeconds = 300;
 
