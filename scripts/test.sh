@@ -14,8 +14,8 @@ export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 (cd build-asan && ctest --output-on-failure -j2 "$@")
 # Every reader's fuzz target for a short fixed time on its seeds (clang,
 # build-fuzz); a fault found fails the run and is kept under
-# tests/fuzz-regressions. Not yet part of every run: ROLLIX_FUZZ_CI=1 adds
-# it while the targets still find faults in their first seconds.
-if [ "${ROLLIX_FUZZ_CI:-0}" = 1 ] && [ $# -eq 0 ]; then
+# tests/fuzz-regressions. ROLLIX_FUZZ_CI=0 leaves it out; a run of chosen
+# tests (arguments to ctest) leaves it out too.
+if [ "${ROLLIX_FUZZ_CI:-1}" = 1 ] && [ $# -eq 0 ]; then
   bash scripts/fuzz.sh --ci
 fi
