@@ -921,7 +921,11 @@ void TMesh::Subdivide(float maxEdge) {
         uint64_t coordinates;
         if (CoordinateKey(Vertices[i], coordinates)) VertexLookup[coordinates] = int32_t(i);
     }
-    for (int32_t t = 0; t < int32_t(Triangles.size());)
+    // A damaged file's tiny edge length over a wide outline would split for
+    // ever: the splitting stops at a quarter of a million triangles, far
+    // beyond any mesh a level holds.
+    constexpr size_t MaxSubdividedTriangles = size_t(1) << 18;
+    for (int32_t t = 0; t < int32_t(Triangles.size()) && Triangles.size() < MaxSubdividedTriangles;)
         if (!SplitLongest(t)) ++t;
     VertexLookup.clear();
     Vertices.shrink_to_fit();
