@@ -189,7 +189,9 @@ std::string SettingsText(const TSettings& s) {
             CSimpleIniA::TNamesDepend keys;
             old.GetAllKeys(section.pItem, keys);
             keys.sort(CSimpleIniA::Entry::LoadOrder());
-            if (keys.empty()) out.SetValue(section.pItem, nullptr, nullptr);
+            // An empty section keeps its header; the lines before the first
+            // header ("[]" too) have none to keep.
+            if (keys.empty() && *section.pItem) out.SetValue(section.pItem, nullptr, nullptr);
             for (const auto& key : keys) {
                 if ((ours && KnownKey(key.pItem)) || !oneLine(key.pItem)) continue;
                 const char* value = old.GetValue(section.pItem, key.pItem, "");
