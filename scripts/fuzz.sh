@@ -115,9 +115,11 @@ for t in $TARGETS; do
   wait $pid
   rc=$?
   set -e
+  # Slow inputs are reported, not faults: only crashes, leaks, timeouts and
+  # running out of memory are.
+  faults=$(find "$artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \))
   # An interrupted campaign run is a finished one.
-  if [ "${FUZZ_CPU:-0}" = 1 ] && [ $rc -ne 0 ] && [ -z "$(ls -A "$artifacts")" ] &&
-    grep -q 'run interrupted' "$log"; then
+  if [ "${FUZZ_CPU:-0}" = 1 ] && [ $rc -ne 0 ] && [ -z "$faults" ] && grep -q 'run interrupted' "$log"; then
     rc=0
   fi
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
@@ -130,8 +132,7 @@ for t in $TARGETS; do
     result="FAILED (see $log)"
     kept=$ROOT/tests/fuzz-regressions/$t
     mkdir -p "$kept"
-    for f in "$artifacts"/*; do
-      [ -f "$f" ] || continue
+    for f in $faults; do
       cp "$f" "$kept/"
       result="$result; kept $kept/$(basename "$f")"
     done
