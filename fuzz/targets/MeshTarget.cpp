@@ -54,7 +54,10 @@ void RunCache(const std::vector<uint8_t>& input) {
 } // namespace
 
 #if !defined(ROLLIX_FUZZ_ENTRY) || defined(ROLLIX_FUZZ_GMS)
-ROLLIX_FUZZ_TARGET(mesh_gms, (TFuzzBudget{1024, size_t(16) << 20}), RunGms)
+// A mesh file may ask for its outline to be split as finely as it likes;
+// the game stops at a quarter of a million triangles, which with their
+// vertices, border and lookup take about 20 MB.
+ROLLIX_FUZZ_TARGET(mesh_gms, (TFuzzBudget{1024, size_t(32) << 20}), RunGms)
 #endif
 #if !defined(ROLLIX_FUZZ_ENTRY) || defined(ROLLIX_FUZZ_CACHE)
 ROLLIX_FUZZ_TARGET(mesh_cache, (TFuzzBudget{256, size_t(8) << 20}), RunCache)

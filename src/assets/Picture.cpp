@@ -455,6 +455,13 @@ bool DecodePsp(const std::vector<uint8_t>& bytes, TPicture& picture) {
                     bottom = I32(&layer[285]);
             int64_t w = int64_t(right) - left, h = int64_t(bottom) - top;
             if (!SaneSize(w, h)) return false;
+            // The first channel at least must fit in the rest of the file:
+            // stored byte by byte, or in runs of two bytes standing for up to
+            // 127 pixels. A layer larger than that is damaged, and is refused
+            // before its pixels are made.
+            const int64_t room =
+                compression == 0 ? int64_t(in.Remaining()) : int64_t(in.Remaining()) / 2 * 127;
+            if (w * h > room) return false;
             pw = int32_t(w);
             ph = int32_t(h);
             pixels.assign(size_t(w) * size_t(h) * 4, 0);
