@@ -60,6 +60,13 @@ run_set() {
   wrk -t1 -c4 -d2s -s "$here/submit.lua" "http://127.0.0.1:$port/" >/dev/null
   load "$name submit.asp (POST)" "http://127.0.0.1:$port/" -s "$here/submit.lua"
   load "$name ladder page (GET /)" "http://127.0.0.1:$port/"
+  # A database seconds old has had no autovacuum yet: the bests' tables hold
+  # every replaced version and the planner has no statistics. Once more as
+  # autovacuum leaves it within a minute of such a load.
+  if [ "$name" = PostgreSQL ]; then
+    (cd / && "${pguser[@]}" "$pgbin/psql" -q -h "$work" -U rollix postgres -c "VACUUM ANALYZE" >/dev/null)
+    load "$name ladder, vacuumed" "http://127.0.0.1:$port/"
+  fi
   kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true
 }
 
