@@ -57,13 +57,17 @@ bool ReadNumber(std::string_view text, int32_t& out) {
 }
 } // namespace
 
-std::vector<TWaitingUpload> ReadUploadOutbox(const std::string& text) {
+std::vector<TWaitingUpload> ReadUploadOutbox(const std::string& text, bool* damaged) {
     std::vector<TWaitingUpload> runs;
+    if (damaged) *damaged = false;
     size_t start = 0;
     while (start < text.size() && runs.size() < TReplayUploader::MaxQueued) {
         // Every line the writer makes ends; one that does not was cut off.
         const size_t end = text.find('\n', start);
-        if (end == std::string::npos) break;
+        if (end == std::string::npos) {
+            if (damaged) *damaged = true;
+            break;
+        }
         const std::string_view line(text.data() + start, end - start);
         start = end + 1;
         std::string_view fields[5];
@@ -75,14 +79,19 @@ std::vector<TWaitingUpload> ReadUploadOutbox(const std::string& text) {
             if (whole) fields[i] = line.substr(from, tab - from);
             from = tab + 1;
         }
-        if (!whole) continue;
+        if (!whole) {
+            if (damaged) *damaged = true;
+            continue;
+        }
         fields[4] = line.substr(from);
         TWaitingUpload run;
         run.RecordId = std::string(fields[0]);
         run.Path = std::string(fields[4]);
         if (run.Path.empty() || !ReadNumber(fields[1], run.Claim.RoundLength) ||
-            !ReadNumber(fields[2], run.Claim.Score) || !ReadNumber(fields[3], run.Claim.FinishTime))
+            !ReadNumber(fields[2], run.Claim.Score) || !ReadNumber(fields[3], run.Claim.FinishTime)) {
+            if (damaged) *damaged = true;
             continue;
+        }
         runs.push_back(std::move(run));
     }
     return runs;
@@ -94,7 +103,12 @@ TReplayUploader::TReplayUploader(TReplayPoster poster, std::string outboxPath)
     if (OutboxPath.empty()) return;
     const std::optional<std::vector<uint8_t>> bytes = LoadPlainFile(OutboxPath);
     if (!bytes) return;
-    for (const TWaitingUpload& run : ReadUploadOutbox(std::string(bytes->begin(), bytes->end()))) {
+    bool damaged = false;
+    const std::vector<TWaitingUpload> runs =
+        ReadUploadOutbox(std::string(bytes->begin(), bytes->end()), &damaged);
+    // A damaged outbox is kept aside; the runs read from it are written anew at quit.
+    if (damaged) KeepAsideDamaged(OutboxPath);
+    for (const TWaitingUpload& run : runs) {
         if (run.RecordId.empty())
             Held.push_back(run);
         else

@@ -59,7 +59,8 @@ struct TWaitingUpload {
 // The outbox file: a line a run, "id<TAB>round<TAB>score<TAB>time<TAB>path".
 // A damaged line is passed over.
 std::string WriteUploadOutbox(const std::vector<TWaitingUpload>& runs);
-std::vector<TWaitingUpload> ReadUploadOutbox(const std::string& text);
+// damaged (when given) tells whether a line was passed over.
+std::vector<TWaitingUpload> ReadUploadOutbox(const std::string& text, bool* damaged = nullptr);
 constexpr const char* UploadOutboxName = "ReplayUploads.txt";
 
 class TReplayUploader {

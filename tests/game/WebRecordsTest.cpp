@@ -226,6 +226,20 @@ TEST_F(WebRecordsTest, RunsStillWaitingAtQuitGoOnTheNextStart) {
     EXPECT_EQ(posted, (std::vector<std::string>{ReplayUploadAddress("5", {12000, 350, 0}),
                                                 ReplayUploadAddress("9", {0, 900, 4100})}));
     EXPECT_FALSE(std::filesystem::exists(outbox)) << "nothing waits any more";
+
+    // A damaged outbox is kept aside; its good lines still wait.
+    const std::string damaged = "not a run\n" + WriteUploadOutbox({{path, "", {0, 900, 4100}}});
+    ASSERT_TRUE(SaveFileAtomic(outbox, damaged.data(), damaged.size()));
+    {
+        TReplayUploader again([](const TReplayPost&) { return false; }, outbox);
+    }
+    int32_t aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Dir))
+        aside += e.path().filename().string().rfind(std::string(UploadOutboxName) + ".damaged-", 0) == 0;
+    EXPECT_EQ(aside, 1);
+    const std::optional<std::vector<uint8_t>> rewritten = LoadPlainFile(outbox);
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(ReadUploadOutbox(std::string(rewritten->begin(), rewritten->end())).size(), 1u);
 }
 
 TEST(UploadOutbox, DamagedLinesArePassedOverAndGoodOnesReadBack) {
@@ -241,7 +255,9 @@ TEST(UploadOutbox, DamagedLinesArePassedOverAndGoodOnesReadBack) {
         mixed += line;
     mixed += text;
     for (const std::string& input : {text, mixed}) {
-        const std::vector<TWaitingUpload> back = ReadUploadOutbox(input);
+        bool damaged = true;
+        const std::vector<TWaitingUpload> back = ReadUploadOutbox(input, &damaged);
+        EXPECT_EQ(damaged, input == mixed);
         ASSERT_EQ(back.size(), runs.size()) << input;
         for (size_t i = 0; i < runs.size(); ++i) {
             EXPECT_EQ(back[i].Path, runs[i].Path);
