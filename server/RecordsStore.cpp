@@ -227,19 +227,6 @@ bool TRecordsStore::PlayerRecords(int64_t id, TPlayerRecords& out) {
 }
 
 namespace {
-bool ReadLadder(TDbTransaction& t, int32_t roundLength, int limit, std::vector<TStoredBest>& out,
-                std::string& e) {
-    TDbRows rows;
-    if (!t.Query("SELECT name, player_id, score, achieved, verified FROM round_bests "
-                 "WHERE round_length = $1 AND score > 0 ORDER BY score DESC, achieved, name LIMIT $2",
-                 {roundLength, limit}, &rows, e))
-        return false;
-    for (const TDbRow& r : rows)
-        out.push_back(
-            {r[0], int32_t(ToInt(r[1])), roundLength, int32_t(ToInt(r[2])), ToInt(r[3]), ToInt(r[4]) != 0});
-    return true;
-}
-
 // The ladders of several round lengths in one statement (one round trip to
 // a database server): each length's top rows by the same order, put together.
 bool ReadLadders(TDbTransaction& t, const std::vector<int32_t>& lengths, int limit,
@@ -297,9 +284,14 @@ std::vector<TStoredBest> TRecordsStore::Ladder(int32_t roundLength, int limit) {
     std::vector<TStoredBest> out;
     if (!Db) return out;
     std::string error;
-    Db->Transact(
-        false, [&](TDbTransaction& t, std::string& e) { return ReadLadder(t, roundLength, limit, out, e); },
-        error);
+    std::vector<std::vector<TStoredBest>> columns;
+    if (Db->Transact(
+            false,
+            [&](TDbTransaction& t, std::string& e) {
+                return ReadLadders(t, {roundLength}, limit, columns, e);
+            },
+            error))
+        out = std::move(columns[0]);
     return out;
 }
 
