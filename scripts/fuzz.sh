@@ -63,7 +63,10 @@ failed=()
 printf '%-16s %10s %8s %8s %12s  %s\n' target executions edges features corpus result
 for t in $TARGETS; do
   exe=$BUILD/fuzz/fuzz_$t
-  artifacts=$BUILD/artifacts/$t
+  # Each run keeps its own log and artifacts: two runs of one target side by
+  # side (one per core) must neither mix their figures nor clear each
+  # other's crash files.
+  artifacts=$BUILD/artifacts/$t/run-$$
   mkdir -p "$artifacts"
   find "$artifacts" -type f -delete
   if [ $ci = 1 ]; then
@@ -82,7 +85,7 @@ for t in $TARGETS; do
   [ "$t" = level ] && max_len=1048576
   dict=()
   [ -f "fuzz/dicts/$t.dict" ] && dict=(-dict="$ROOT/fuzz/dicts/$t.dict")
-  log=$BUILD/logs/$t.log
+  log=$BUILD/logs/$t.$$.log
   mkdir -p "$(dirname "$log")"
   limit=$SECONDS_EACH
   [ "${FUZZ_CPU:-0}" = 1 ] && limit=$((SECONDS_EACH * 20))
@@ -144,7 +147,11 @@ for t in $TARGETS; do
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$t" "$cpu" "${execs:-?}" "${cov:-?}" \
       "${corp:-?}" "$result" >>"$BUILD/campaign.tsv"
   fi
-  [ $ci = 1 ] && rm -rf "$corpus"
+  if [ $ci = 1 ]; then
+    rm -rf "$corpus"
+    [ $rc -eq 0 ] && rm -f "$log"
+  fi
+  rmdir "$artifacts" 2>/dev/null || true
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz.sh: faults found by ${failed[*]}" >&2

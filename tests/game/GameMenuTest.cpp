@@ -445,7 +445,9 @@ TEST_F(GameMenuTest, TheRecordsRowsSendARealSubmissionAndOpenTheAnsweredAddressA
     // says that it is sending; a later menu tick takes the answer up.
     EXPECT_TRUE(L().GameMenuOpen);
     for (int32_t i = 0; i < 6000 && L().RecordsSending(); ++i) {
-        if (i == 0) EXPECT_EQ(L().MenuNotice, u"Sending records...");
+        if (i == 0) {
+            EXPECT_EQ(L().MenuNotice, u"Sending records...");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         Run(1);
     }

@@ -190,8 +190,12 @@ TEST_F(MubDatSaveTest, FlippedBytesAreDamageAndNeverCrashTheReader) {
         const bool sound = ReadGameData(flipped, read, &reason);
         // A sealed file tells every change; one without a seal only what its
         // structure shows, but it never reads outside its bytes.
-        if (trial % 2 == 0) ASSERT_FALSE(sound) << "trial " << trial;
-        if (!sound) ASSERT_FALSE(reason.empty());
+        if (trial % 2 == 0) {
+            ASSERT_FALSE(sound) << "trial " << trial;
+        }
+        if (!sound) {
+            ASSERT_FALSE(reason.empty());
+        }
     }
 }
 
@@ -227,7 +231,9 @@ TEST_F(MubDatSaveTest, ADamagedFileIsKeptAsideAndTheBackupOrTheDefaultsTakeItsPl
         std::string notice;
         EXPECT_EQ(LoadGameData(read, Path, notice), c.WithBackup);
         EXPECT_EQ(read.Players.size(), c.Players);
-        if (c.WithBackup) EXPECT_EQ(read.CurrentPlayer, read.Players[0].get());
+        if (c.WithBackup) {
+            EXPECT_EQ(read.CurrentPlayer, read.Players[0].get());
+        }
         EXPECT_EQ(read.LevelTable[0].BestScores[0].PlayerName, u"| Roller");
         EXPECT_NE(notice.find("kept as " + Path + ".damaged-"), std::string::npos) << notice;
         EXPECT_FALSE(fs::exists(Path));
@@ -236,7 +242,9 @@ TEST_F(MubDatSaveTest, ADamagedFileIsKeptAsideAndTheBackupOrTheDefaultsTakeItsPl
         // the backup alone; the next load has nothing to tell.
         ASSERT_TRUE(SaveGameData(read, Path));
         EXPECT_EQ(DamagedCopies(), 1);
-        if (c.WithBackup) EXPECT_EQ(ReadFile(Path + ".bak"), backup);
+        if (c.WithBackup) {
+            EXPECT_EQ(ReadFile(Path + ".bak"), backup);
+        }
         TGameRecords again;
         EXPECT_TRUE(LoadGameData(again, Path, notice));
         EXPECT_TRUE(notice.empty());

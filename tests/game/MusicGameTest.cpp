@@ -233,7 +233,9 @@ TEST_F(MusicGameTest, GateRunTakesTheSameHashesWithMusicWithoutMusicFramesAndWit
             EXPECT_GT(MusicMan.Player->DecodedFrames(), 9 * DeviceRate) << "ten seconds streamed";
             EXPECT_GT(Rms(Heard, Heard.size() - DeviceRate, DeviceRate), 1000.0) << "and heard";
         }
-        if (music == TMusic::NoDevice) EXPECT_EQ(MusicMan.Player->DecodedFrames(), 0);
+        if (music == TMusic::NoDevice) {
+            EXPECT_EQ(MusicMan.Player->DecodedFrames(), 0);
+        }
         return hashes;
     };
     const std::vector<std::string> streaming = run(TMusic::Streaming);

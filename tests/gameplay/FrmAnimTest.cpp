@@ -73,13 +73,17 @@ TEST_F(FrmAnimTest, TenFramesAtTenPerSecondShowFrameNineAtTick90AndStopAtTick100
     a->Play(false, true);
     for (int32_t tick = 1; tick <= 120; ++tick) {
         man.StepAll(10);
-        if (tick == 89) EXPECT_EQ(a->FrameIndex, 8);
+        if (tick == 89) {
+            EXPECT_EQ(a->FrameIndex, 8);
+        }
         if (tick == 90) {
             EXPECT_EQ(a->FrameIndex, 9);
             EXPECT_EQ(a->CurrentTexture, Texture(9));
             EXPECT_TRUE(a->Playing);
         }
-        if (tick == 99) EXPECT_TRUE(a->Playing);
+        if (tick == 99) {
+            EXPECT_TRUE(a->Playing);
+        }
         if (finished == 1 && finishedAt == 0) finishedAt = tick;
     }
     EXPECT_EQ(finishedAt, 100);

@@ -80,7 +80,9 @@ TEST(WaterTrace, FollowsTheWallsAroundThePool) {
         for (size_t i = 0; i < w.Outline.size(); ++i) {
             const TVec2 a = w.Outline[i], b = w.Outline[(i + 1) % w.Outline.size()];
             EXPECT_GE(a.Y, 100.0f) << c.What << ": nothing above the level";
-            if (a.Y == 100 && b.Y == 100) EXPECT_LE(std::fabs(b.X - a.X), SurfaceSpacing + 1e-3f) << c.What;
+            if (a.Y == 100 && b.Y == 100) {
+                EXPECT_LE(std::fabs(b.X - a.X), SurfaceSpacing + 1e-3f) << c.What;
+            }
         }
         ASSERT_TRUE(w.Mesh) << c.What;
         for (TVec2 p : c.Wet) {
@@ -274,7 +276,9 @@ TEST_F(Waves, DisturbanceSpreadsAlongTheSurface) {
     for (int32_t step = 0; step < 200; ++step)
         water.StepWaves();
     for (const TWavePoint& p : water.WavePoints) {
-        if (p.Prev < 0 || p.Next < 0) EXPECT_EQ(p.Vertex->Y, 100.0f) << "ends never move";
+        if (p.Prev < 0 || p.Next < 0) {
+            EXPECT_EQ(p.Vertex->Y, 100.0f) << "ends never move";
+        }
         EXPECT_TRUE(std::isfinite(p.Vertex->Y));
     }
 }

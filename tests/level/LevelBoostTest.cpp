@@ -24,7 +24,7 @@ namespace {
 // lies in it from the first tick.
 struct TPlacedBoost {
     int32_t Type = 0;
-    std::function<void(TBoost&)> Setup;
+    std::function<void(TBoost&)> Setup = {};
     TBox2 Box{-150.0f, 0.0f, 150.0f, 290.0f};
 };
 
@@ -544,11 +544,15 @@ TEST_F(LevelBoosts, ADoorNeedsItsKeyAndUsesItUp) {
         Tick();
         const int32_t doorIndex = int32_t(c.Boosts.size()) - 1;
         EXPECT_EQ(Placed(doorIndex).Visible, !c.DoorTaken);
-        if (c.Boosts.back().Type == BoostType::Diamond) EXPECT_EQ(Player().Points, c.DoorTaken ? 50 : 0);
+        if (c.Boosts.back().Type == BoostType::Diamond) {
+            EXPECT_EQ(Player().Points, c.DoorTaken ? 50 : 0);
+        }
         const TBoost* carried = Level->BoostHooks.FirstKeyItem(Player());
         EXPECT_EQ(carried ? carried->Type : 0, c.Carried);
         EXPECT_LE(CarriedCount(), 1);
-        if (doorIndex > 0) EXPECT_EQ(Placed(0).Visible, c.KeyBack);
+        if (doorIndex > 0) {
+            EXPECT_EQ(Placed(0).Visible, c.KeyBack);
+        }
     }
 }
 

@@ -551,7 +551,7 @@ TEST_F(LevelLinks, AWindBlowsWhileItsObjectsAnimationShowsItsFrames) {
 
 TEST_F(LevelLinks, AFiredCaptionIsAHiddenHintTheSystemDrawsItself) {
     TextTable[402] = u"Look up!";
-    for (const std::u16string caption : {std::u16string(u"Here"), std::u16string(u"~402")}) {
+    for (const std::u16string& caption : {std::u16string(u"Here"), std::u16string(u"~402")}) {
         Load([&](TLevel& level) {
             TDrops_Emiter& e = AddEmitter(level, ShapeObject + 1);
             e.FireOnShow = 1;

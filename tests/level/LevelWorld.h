@@ -171,7 +171,7 @@ struct TLevelPlan {
     bool CameraFromFile = false;
     TVec2 CameraStart{0.0f, 0.0f};
     // Anything more the level holds (quests …), added before it is written.
-    std::function<void(TLevel&)> More;
+    std::function<void(TLevel&)> More = {};
 };
 
 inline std::vector<uint8_t> WritePlannedLevel(const TLevelPlan& plan) {

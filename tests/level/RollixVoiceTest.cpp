@@ -260,8 +260,12 @@ TEST_F(RollixVoice, PendingRequestsWaitTheirTicks) {
         EXPECT_EQ(p.PendingDelay, 0);
         const bool playing = p.CurrentFace && p.CurrentFace->Playing;
         EXPECT_EQ(playing, k.Starts);
-        if (k.Starts) EXPECT_TRUE(Shows(p, k.Sound.empty() ? "Animations\\0053.gms" : k.Sound));
-        if (!k.Starts) EXPECT_EQ(Sounds.Played.size(), played) << "not even a plain sound";
+        if (k.Starts) {
+            EXPECT_TRUE(Shows(p, k.Sound.empty() ? "Animations\\0053.gms" : k.Sound));
+        }
+        if (!k.Starts) {
+            EXPECT_EQ(Sounds.Played.size(), played) << "not even a plain sound";
+        }
     }
 }
 
@@ -313,7 +317,9 @@ TEST_F(RollixVoice, FaceFramesOfOtherShapesAndBeanColours) {
         SCOPED_TRACE(k.What);
         looks.StopFace(p);
         p.FigureNumber = k.Figure;
-        if (k.Face) ASSERT_TRUE(looks.SayFace(p, k.Face, true, 0, true));
+        if (k.Face) {
+            ASSERT_TRUE(looks.SayFace(p, k.Face, true, 0, true));
+        }
         EXPECT_EQ(looks.FaceTexture(p), Index(k.Want));
     }
     // A bean's frame in the colour of its figure.

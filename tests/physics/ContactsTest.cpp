@@ -292,6 +292,8 @@ TEST(Contacts, RunningIntoLiveDeadAndGoneBodies) {
         EXPECT_EQ(n.TouchingBody, k.Body) << k.Dead << k.Present;
         EXPECT_EQ(n.Touching, k.WantX != 50.0f);
         // The live body is pushed by a quarter of the motion at the hit.
-        if (!k.Dead) EXPECT_NEAR(b->Vertices[4].Vel.X, 0.25f * 30.0f, 1e-5f);
+        if (!k.Dead) {
+            EXPECT_NEAR(b->Vertices[4].Vel.X, 0.25f * 30.0f, 1e-5f);
+        }
     }
 }

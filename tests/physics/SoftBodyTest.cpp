@@ -211,7 +211,9 @@ TEST(SoftBody, GluePullsAndTears) {
         c->GluedCount = 1;
         c->GlueStep();
         EXPECT_EQ(v.Vel.X > 0.0f, k.Pulls) << k.Distance;
-        if (k.Pulls) EXPECT_FLOAT_EQ(v.Vel.X, (45.0f - k.Distance) * 0.05f);
+        if (k.Pulls) {
+            EXPECT_FLOAT_EQ(v.Vel.X, (45.0f - k.Distance) * 0.05f);
+        }
         EXPECT_EQ(!v.Glued, k.Tears) << k.Distance;
         EXPECT_EQ(c->GluedCount, k.Tears ? 0 : 1);
         EXPECT_EQ(c->GlueTorn, k.Tears ? 1 : 0);

@@ -324,7 +324,9 @@ TEST(Rain, CountFollowsTheFadeCurve) {
         const int32_t want = int32_t(400.0 * (1.0 - std::cos(Pi / 2 * clock / 100.0)));
         EXPECT_EQ(rain->AliveCount, want) << clock;
         // Half way: trunc(400 × (1 − cos 45°)).
-        if (clock == 50) EXPECT_EQ(rain->AliveCount, 117);
+        if (clock == 50) {
+            EXPECT_EQ(rain->AliveCount, 117);
+        }
     }
     // The whole count from the end of the transition on.
     for (int32_t k = 0; k < 3; ++k) {
@@ -513,8 +515,9 @@ TEST(DropMove, BounceLeavesASlopeOnItsOpenSide) {
         EXPECT_GT(Dot(p.Velocity, normal), 0.0f) << normal.X << "," << normal.Y;
         // The part along the surface keeps its way.
         const TVec2 along{-normal.Y, normal.X};
-        if (Dot(c.Velocity, along) != 0.0f)
+        if (Dot(c.Velocity, along) != 0.0f) {
             EXPECT_GT(Dot(p.Velocity, along) * Dot(c.Velocity, along), 0.0f) << normal.X << "," << normal.Y;
+        }
 
         // A rain drop on the same surface splashes away from it too.
         auto splashes = QuietDrops(world);

@@ -160,7 +160,9 @@ TEST_F(MenuGlTest, EveryScreenOfTheGameMenuIsDrawnOverTheLevel) {
         s.Open();
         const auto frame = Frame(s.Name);
         EXPECT_NE(frame, play) << s.Name;
-        if (s.Darker) EXPECT_LT(MeanBrightness(frame), MeanBrightness(play) + 1.0) << s.Name;
+        if (s.Darker) {
+            EXPECT_LT(MeanBrightness(frame), MeanBrightness(play) + 1.0) << s.Name;
+        }
     }
     l.GameMenuOpen = l.ExitScreen = false;
     for (const std::string& line : Log)
