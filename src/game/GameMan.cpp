@@ -349,7 +349,7 @@ void InstallGameHooks() {
                 if (answer.Ok) return true;
                 LogLine("records: a replay could not be sent: " + answer.Error);
                 // A site that refused the run will refuse it again; one that
-                // was not reached, or failed, gets it on the next start.
+                // was not reached, or failed, gets it with the next record answer.
                 return answer.Status >= 400 && answer.Status < 500;
             },
             PlayerReplayDir() + UploadOutboxName);

@@ -108,12 +108,12 @@ TReplayUploader::TReplayUploader(TReplayPoster poster, std::string outboxPath)
         ReadUploadOutbox(std::string(bytes->begin(), bytes->end()), &damaged);
     // A damaged outbox is kept aside; the runs read from it are written anew at quit.
     if (damaged) KeepAsideDamaged(OutboxPath);
-    for (const TWaitingUpload& run : runs) {
-        if (run.RecordId.empty())
-            Held.push_back(run);
-        else
-            Send(run.Path, run.RecordId, run.Claim);
-    }
+    // Nothing goes yet: the uploader is made before the settings are read,
+    // and the player may have withdrawn consent since. The runs go with the
+    // next record id the site answers, which the game asks for only with it.
+    std::lock_guard<std::mutex> hold(Lock);
+    for (const TWaitingUpload& run : runs)
+        (run.RecordId.empty() ? Held : Unsent).push_back(run);
 }
 
 TReplayUploader::~TReplayUploader() {
@@ -171,6 +171,15 @@ void TReplayUploader::Hold(const std::string& path, const TRunClaim& claim) {
 
 void TReplayUploader::RecordAnswered(const std::string& recordId) {
     RecordId = recordId;
+    // The site answers again: the posts that found none go first, each with
+    // its own record id.
+    std::vector<TWaitingUpload> unsent;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        unsent.swap(Unsent);
+    }
+    for (const TWaitingUpload& run : unsent)
+        Send(run.Path, run.RecordId, run.Claim);
     for (const TWaitingUpload& run : Held)
         Send(run.Path, recordId, run.Claim);
     Held.clear();

@@ -7,7 +7,8 @@
 // The posts go out one at a time on a thread of their own; the game never
 // waits for them. What is still waiting when the game quits - runs held for
 // a record id, posts not yet made, posts that found no site - is kept in
-// "ReplayUploads.txt" in the replay folder and goes on the next start.
+// "ReplayUploads.txt" in the replay folder and goes with the next record id
+// the site answers after the next start.
 #pragma once
 
 #include "game/Records.h"
@@ -46,7 +47,8 @@ struct TReplayPost {
     std::string Body;
 };
 // True when the post is done with: the site took it, or refused it for good.
-// False when no site was reached: the run is kept for the next start.
+// False when no site was reached: the run goes again with the next record
+// answer, or is kept in the outbox at quit.
 using TReplayPoster = std::function<bool(const TReplayPost&)>;
 
 // A run waiting to be sent: its file, the record id it goes with ("" while
@@ -65,8 +67,8 @@ constexpr const char* UploadOutboxName = "ReplayUploads.txt";
 
 class TReplayUploader {
   public:
-    // With an outbox path, the runs kept there are taken up again: those with
-    // a record id are queued, the others held.
+    // With an outbox path, the runs kept there are taken up again; they go
+    // with the next record id the site answers (those that had one keep it).
     explicit TReplayUploader(TReplayPoster poster, std::string outboxPath = {});
     // Stops after the post under way; what still waits is kept in the
     // outbox (which is removed when nothing waits).
@@ -81,7 +83,7 @@ class TReplayUploader {
     // it goes with the next record id the site answers.
     void Hold(const std::string& path, const TRunClaim& claim);
     // The site answered this record id: the held runs go with it, and the
-    // runs finished later too.
+    // runs finished later too; posts that found no site are tried again.
     void RecordAnswered(const std::string& recordId);
     const std::string& LastRecordId() const { return RecordId; }
     // Waits until nothing is queued or under way (for tests).
@@ -103,7 +105,7 @@ class TReplayUploader {
     std::mutex Lock;
     std::condition_variable Changed;
     std::deque<TQueued> Queue;
-    std::vector<TWaitingUpload> Unsent; // posts that reached no site
+    std::vector<TWaitingUpload> Unsent; // posts that reached no site (under Lock)
     bool Busy = false, Stopping = false;
     std::thread Thread;
 };

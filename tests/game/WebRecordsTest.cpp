@@ -183,7 +183,8 @@ TEST_F(WebRecordsTest, ReplaysGoToTheSiteWithTheRecordIdAndTheirClaims) {
 }
 
 // Runs held for a record id, and posts that reached no site, outlive the
-// game: they are kept in the outbox at quit and go on the next start.
+// game: they are kept in the outbox at quit and go with the next record id
+// the site answers, never before it (the player may have withdrawn consent).
 TEST_F(WebRecordsTest, RunsStillWaitingAtQuitGoOnTheNextStart) {
     const std::string path = (Dir / "run.gbv").string();
     const std::string outbox = (Dir / UploadOutboxName).string();
@@ -218,8 +219,7 @@ TEST_F(WebRecordsTest, RunsStillWaitingAtQuitGoOnTheNextStart) {
             },
             outbox);
         online.Drain();
-        EXPECT_EQ(posted, std::vector<std::string>{ReplayUploadAddress("5", {12000, 350, 0})})
-            << "the post that found no site goes at once; the held run waits for a record id";
+        EXPECT_TRUE(posted.empty()) << "nothing goes before the site answers a record id";
         online.RecordAnswered("9");
         online.Drain();
     }
