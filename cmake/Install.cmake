@@ -1,6 +1,7 @@
 # Installing the game the way a Linux desktop expects it:
 #   bin/rollix                                   the game
 #   share/rollix/Rollix.msf                      its data (found through ../share/rollix)
+#   share/rollix/manual/                         the manual, the game's own web page
 #   share/applications/<id>.desktop              the launcher
 #   share/metainfo/<id>.metainfo.xml             the software centres' entry
 #   share/icons/hicolor/<N>x<N>/apps/rollix.png  the icon, 16 … 512 pixels
@@ -19,6 +20,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/${ROLLIX_APP_ID}.metainfo.xml DESTINATION
         COMPONENT game)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor COMPONENT game)
 install(FILES ${CMAKE_BINARY_DIR}/rollix.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
+# The manual the game opens as its web page, beside its data.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/manual/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rollix/manual COMPONENT game)
 
 set(CPACK_PACKAGE_NAME rollix)
 set(CPACK_PACKAGE_VENDOR "Rollix")

@@ -134,10 +134,20 @@ bool ParseInputScript(const std::string& text, const std::string& fileName, TInp
         }
         TInputEvent event;
         event.Tick = int32_t(tick);
+        if (action == "type") {
+            // What a player types at a name entry, one word.
+            if (keyText.size() > 64) {
+                error = where + "a typed text is at most 64 bytes";
+                return false;
+            }
+            event.Typed = keyText;
+            script.Events.push_back(event);
+            continue;
+        }
         if (action == "down") {
             event.Down = true;
         } else if (action != "up") {
-            error = where + "\"" + action + "\" is neither down nor up";
+            error = where + "\"" + action + "\" is neither down, up nor type";
             return false;
         }
         event.Key = KeyFromScriptName(keyText);
@@ -170,7 +180,9 @@ bool LoadInputScript(const std::string& path, TInputScript& script, std::string&
 std::string WriteInputScript(const TInputScript& script) {
     std::string out;
     for (const TInputEvent& e : script.Events)
-        out += std::to_string(e.Tick) + (e.Down ? " down " : " up ") + KeyScriptName(e.Key) + "\n";
+        out += std::to_string(e.Tick) +
+               (!e.Typed.empty() ? " type " + e.Typed : (e.Down ? " down " : " up ") + KeyScriptName(e.Key)) +
+               "\n";
     return out;
 }
 
@@ -178,6 +190,22 @@ void ApplyScriptTick(const TInputScript& script, size_t& next, int32_t tick) {
     const std::vector<TInputEvent>& events = script.Events;
     while (next < events.size() && events[next].Tick < tick)
         ++next;
-    for (; next < events.size() && events[next].Tick == tick; ++next)
-        SetKey(events[next].Key, events[next].Down);
+    for (; next < events.size() && events[next].Tick == tick; ++next) {
+        const TInputEvent& e = events[next];
+        if (e.Typed.empty()) {
+            SetKey(e.Key, e.Down);
+            continue;
+        }
+        // UTF-8 to code points; a damaged sequence types nothing more.
+        for (size_t i = 0; i < e.Typed.size();) {
+            const unsigned char c = static_cast<unsigned char>(e.Typed[i]);
+            const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+            if (n == 0 || i + size_t(n) > e.Typed.size()) break;
+            uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+            for (int k = 1; k < n; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(e.Typed[i + size_t(k)]) & 0x3F);
+            TypeCharacter(cp);
+            i += size_t(n);
+        }
+    }
 }

@@ -6,6 +6,7 @@
 //   250 up Right
 //   300 down Control    keys by name (Left, Space, A, 7, F1, MouseLeft …)
 //   301 down 0x26       or by virtual-key number
+//   400 type Anna       types the text (letters only, no spaces) into a name entry
 //
 // Events of one tick apply in the order written; ticks may come in any order.
 #pragma once
@@ -16,8 +17,9 @@
 
 struct TInputEvent {
     int32_t Tick = 0; // 1 = before the first tick
-    int32_t Key = 0;  // virtual key or mouse pseudo key
+    int32_t Key = 0;  // virtual key or mouse pseudo key; 0 with a typed text
     bool Down = false;
+    std::string Typed; // UTF-8 text typed at the tick ("type" lines)
     friend bool operator==(const TInputEvent&, const TInputEvent&) = default;
 };
 
@@ -35,6 +37,6 @@ bool ParseInputScript(const std::string& text, const std::string& fileName, TInp
                       std::string& error);
 bool LoadInputScript(const std::string& path, TInputScript& script, std::string& error);
 std::string WriteInputScript(const TInputScript& script);
-// Presses and releases the keys of the given tick (ticks counted from 1);
+// Presses and releases the keys of the given tick and types its texts (ticks counted from 1);
 // next is where the previous call stopped in the script, 0 at the start.
 void ApplyScriptTick(const TInputScript& script, size_t& next, int32_t tick);

@@ -175,6 +175,8 @@ bool RunOneTick(TLoopLevel& level) {
         level.StepPlay();
         level.UpdateLevelSounds();
         level.CheckRestartTimer();
+        // The round's result is kept as its clock runs out, before any key.
+        if (level.RoundOver()) level.StoreRoundRecord();
     }
     const bool joystick = Hook(LoopHooks.JoystickEnabled);
     if (joystick) Call(LoopHooks.PollJoystick);

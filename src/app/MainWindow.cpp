@@ -106,9 +106,11 @@ void ApplicationDeactivate() {
 std::string CheckStartLevels() {
     RecordSite(13112);
     if (MassFile.Files.empty())
+        // Short lines: a message box does not wrap them.
         return "No game data was found in " + AppDir +
-               "\nThe game needs its archive Rollix.msf there, in ../share/rollix beside the program or in "
-               "rollix/ under a folder of XDG_DATA_DIRS (or use --data DIR).";
+               "\nThe game needs its archive Rollix.msf there,\nin ../share/rollix beside the program,\nor "
+               "in "
+               "rollix/ under a folder of XDG_DATA_DIRS\n(or name the folder with --data DIR).";
     if (!MassFileExists(AppDir + "Levels\\Zestars.map"))
         return "The game data in " + AppDir +
                " has no main level (Levels\\Zestars.map).\nThe game cannot start without it.";

@@ -33,3 +33,6 @@ void LogFolders();
 
 // Creates a folder and its parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path);
+// A "file://" address for an absolute path, its bytes outside A–Z a–z 0–9
+// and "/-._~" percent-encoded ("/a b" → "file:///a%20b").
+std::string FileAddress(const std::string& path);

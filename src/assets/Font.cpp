@@ -93,6 +93,9 @@ void TMubFont::DrawWavyText(const std::u16string& text, TRgba8 colour, int32_t f
     if (centre) x -= TextWidth(text) * s / 2;
     TRenderBackend& r = Renderer();
     r.Enable(Gl::Texture2D);
+    TDrawnText drawn;
+    drawn.Left = drawn.Top = 1e30f;
+    drawn.Right = drawn.Bottom = -1e30f;
     for (char16_t c : text) {
         if (c == u' ') {
             x += FontSpaceWidth * s;
@@ -121,9 +124,23 @@ void TMubFont::DrawWavyText(const std::u16string& text, TRgba8 colour, int32_t f
             const float px = x + s * cx[k] + dx;
             const float py = flip ? y - s * cy[k] - dy : y + s * cy[k] + dy;
             r.Vertex2f(px, py);
+            if (Drawn) {
+                drawn.Left = std::min(drawn.Left, px);
+                drawn.Right = std::max(drawn.Right, px);
+                drawn.Top = std::min(drawn.Top, py);
+                drawn.Bottom = std::max(drawn.Bottom, py);
+            }
         }
         r.End();
         x += s * (g.Width - 5);
+    }
+    if (Drawn && drawn.Right > drawn.Left) {
+        drawn.ViewLeft = ViewRect.Left;
+        drawn.ViewTop = ViewRect.Top;
+        drawn.ViewRight = ViewRect.Right;
+        drawn.ViewBottom = ViewRect.Bottom;
+        drawn.Text = text;
+        Drawn->push_back(std::move(drawn));
     }
 }
 

@@ -30,6 +30,14 @@ struct TRgba8 {
     uint8_t R = 255, G = 255, B = 255, A = 255;
 };
 
+// A text as it was drawn: the box its glyphs cover, in the units of the
+// projection it was drawn in (View, that projection's rectangle).
+struct TDrawnText {
+    float Left = 0, Top = 0, Right = 0, Bottom = 0;
+    float ViewLeft = 0, ViewTop = 0, ViewRight = 0, ViewBottom = 0;
+    std::u16string Text;
+};
+
 // Making a font seeds the generator with 5 and draws its wave table.
 constexpr int32_t FontWaveDraws = 2047 * 4;
 
@@ -54,6 +62,9 @@ class TMubFont {
                       float amount, float s, float y, float x) const;
     // The wave offset at (x, y), as the wavy text samples it.
     void WaveOffset(float x, float y, float& dx, float& dy) const;
+    // When set, every text drawn is noted here, for the checks of a
+    // screen's layout; drawing itself does not change.
+    std::vector<TDrawnText>* Drawn = nullptr;
 };
 
 // The one font of the program, made at the start of play.

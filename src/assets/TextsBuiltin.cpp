@@ -142,9 +142,11 @@ const std::pair<int, const char16_t*> BuiltinTexts[] = {
     {207, u"record:"},
     {208, u"SEND MY RECORDS TO ROLLIX WEBPAGE"},
     {209, u"CREDITS"},
-    {210, u"Welcome to Rollix! Try what rollix can do..."},
-    {211, u"Hold key-left or key-right to roll.~Hold key-turbo to roll faster.~Use the jumping to take "
-          u"boosts, or to unstick~To activate this help anytime press F1.~Now press any key to continue."},
+    {210, u"Collect jewels until your score reaches the target in the status line; then the star gate opens: "
+          u"roll into it."},
+    {211, u"Hold key-left or key-right to roll.~Hold key-turbo to roll faster.~key-jump hiccups you up only "
+          u"while you carry a hiccup boost.~To activate this help anytime press F1.~Now press any key to "
+          u"continue."},
     {212, u"WEB"},
     {213, u"PLAY"},
     {214, u"EXIT"},
@@ -161,6 +163,10 @@ const std::pair<int, const char16_t*> BuiltinTexts[] = {
     {954, u"Sending records..."},
     {952, u"No records to send yet: play a timed round of the main level first."},
     {953, u"Error connecting to web page!"},
+    {955, u"EXIT LEVEL leads to the level choice; Escape there leads to the main menu."},
+    {956, u"This level is not in the game yet."},
+    {957, u"Locked: finish the levels before it first."},
+    {958, u"No records site is set (Records_Server in the settings)."},
     {960, u"PLAY"},
     {961, u"OPTIONS"},
     {962, u"WEB PAGE"},
@@ -171,7 +177,9 @@ const std::pair<int, const char16_t*> BuiltinTexts[] = {
     {967, u"Joystick"},
     {968, u"Options"},
     {969, u"Send the replays of my records:"},
-    {300, u"Take hiccup boost and luciferoids."},
+    {970, u"Records site:"},
+    {971, u"none set (Records_Server in RollixSettings.ini)"},
+    {300, u"Take the hiccup boost and the jewels."},
     {317, u"Bring bean to Mr. Bean."},
     {503, u"Stop rolling under magic star for more accurate jump.~You may skip tutorial in menu.~Press any "
           u"key to continue."},
@@ -184,7 +192,7 @@ const std::pair<int, const char16_t*> BuiltinTexts[] = {
     {707, u"morphs rollix to water ball"},
     {708, u"morphs rollix to water cube"},
     {709, u"morphs rollix to water star"},
-    {710, u"luciferoid (adds score)"},
+    {710, u"jewel (adds score)"},
     {711, u"teleport"},
     {712, u"diamond (adds score)"},
     {713, u"diamond (adds score)"},

@@ -74,7 +74,8 @@ void TCurrentLevelLoop::StoreRoundRecord() {
 }
 void TCurrentLevelLoop::StepPlay() {
     // G shows or hides the ghost; only the drawing sees it.
-    if (IsNewPress(GhostKey)) GhostShown = !GhostShown;
+    // A name being typed takes its letters, G among them.
+    if (IsNewPress(GhostKey) && !(CurrentLevel && CurrentLevel->TextInputActive)) GhostShown = !GhostShown;
     if (CurrentLevel) CurrentLevel->StepPlay(TickCount);
 }
 void TCurrentLevelLoop::UpdateLevelSounds() {

@@ -218,17 +218,28 @@ void TFrontEnd::SelectDevice(int32_t index) {
     Settings.SoundDevice = Machine.SoundDevices[size_t(index)];
 }
 
+namespace {
+// One input steers one control: a control that had the input takes the
+// other's old one in exchange.
+template <size_t N> void BindSwapping(int32_t* (&bindings)[N], int32_t which, int32_t input) {
+    int32_t& bound = *bindings[size_t(which)];
+    for (int32_t* other : bindings)
+        if (other != &bound && *other == input) *other = bound;
+    bound = input;
+}
+} // namespace
+
 void TFrontEnd::Bind(int32_t row, int32_t index) {
     RecordSite(95106);
     if (IsKeyRow(row)) {
         if (index < 0 || index > MaxKeyIndex) return;
         int32_t* keys[] = {&Settings.KeybLeft, &Settings.KeybRight, &Settings.KeybTurbo, &Settings.KeybJump};
-        *keys[row - OptionRow::KeyLeft] = index;
+        BindSwapping(keys, row - OptionRow::KeyLeft, index);
     } else if (IsJoyRow(row)) {
         if (index < 0 || index > MaxJoyIndex) return;
         int32_t* inputs[] = {&Settings.JoyLeft, &Settings.JoyRight, &Settings.JoyTurbo, &Settings.JoyJump,
                              &Settings.JoyMenu};
-        *inputs[row - OptionRow::JoyLeft] = index;
+        BindSwapping(inputs, row - OptionRow::JoyLeft, index);
     } else {
         return;
     }

@@ -23,7 +23,8 @@ constexpr int32_t Play = 0, Options = 1, WebPage = 2, Exit = 3;
 // Our own texts of the front end.
 namespace FrontText {
 constexpr int32_t Play = 960, Options = 961, WebPage = 962, Exit = 963, PressKey = 964, PressJoy = 965,
-                  Keyboard = 966, Joystick = 967, Title = 968, UploadReplays = 969;
+                  Keyboard = 966, Joystick = 967, Title = 968, UploadReplays = 969, RecordsSite = 970,
+                  NoRecordsSite = 971;
 }
 
 // The options rows, top to bottom.

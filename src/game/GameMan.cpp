@@ -7,6 +7,7 @@
 #include "app/SiteTrace.h"
 #include "assets/MassFile.h"
 #include "assets/TexLib.h"
+#include "assets/Texts.h"
 #include "audio/MusicMan.h"
 #include "audio/SoundMan.h"
 #include "game/CurrentLevelLoop.h"
@@ -21,6 +22,7 @@
 #include "level/MenuGame.h"
 #include "physics/Rollix.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -57,6 +59,10 @@ bool TGameMan::LoadLevel(const std::string& path) {
 
 bool TGameMan::LoadLevelInOtherSlot(const std::string& path) {
     return LoadLevelInto(OtherSlot(), path);
+}
+
+bool TGameMan::LevelAvailable(const std::string& path) const {
+    return MassFileExists(path) || MassFileExists(AppDir + "Levels\\" + path);
 }
 
 bool TGameMan::LoadLevelInto(std::unique_ptr<TLevel>& slot, const std::string& path) {
@@ -178,6 +184,8 @@ void TGameMan::LevelFinished(TLevel& level) {
     // A replay's run is not the player's: watching one stores nothing.
     const TRollix* p = level.Player();
     if (!CurrentPlayer || !p || level.Replay.ReplayPlaying) return;
+    // The logo and menu levels are no runs of the game: nothing is kept of them.
+    if (!IsListed(level.ShortFileName())) return;
     NoteFinishedRun(level, CurrentPlayer->PlayerName);
     const int32_t score = p->TotalScore();
     TRunScore run;
@@ -193,11 +201,19 @@ void TGameMan::LevelFinished(TLevel& level) {
 
 void TGameMan::StoreRoundRecord(TLevel& level) {
     RecordSite(91007);
+    // A round's result is stored once, when its clock runs out.
+    if (level.RoundStored) return;
+    level.RoundStored = true;
     const TRollix* p = level.Player();
     if (!CurrentPlayer || !p || level.Replay.ReplayPlaying) return;
     TRunScore run;
     run.Jewels = p->Points;
+    run.Secrets = p->Level && p->Level->Boosts ? p->Level->Boosts->TreasureValue(*p) : 0;
+    // The clock, not a finish, ends a round: it earns no time bonus.
+    run.Bonus = 0;
     const int32_t before = RoundBest(*CurrentPlayer, level.ShortFileName(), level.RoundLength);
+    level.RoundNewRecord = level.RoundLength > 0 && IsNewRoundRecord(*CurrentPlayer, level.ShortFileName(),
+                                                                     level.RoundLength, p->Points);
     CurrentPlayer->StoreRoundRecord(level.ShortFileName(), p->FinishTick, level.RoundLength, &run, p->Points,
                                     this);
     SaveGameData();
@@ -287,6 +303,14 @@ void InstallGameHooks() {
     };
     LevelLoadedHook = [](TLevel& level) {
         if (!GameMan) return;
+        // Damaged player data or settings, kept aside, are told once, in
+        // the first level a player plays (not the maker's logo).
+        if (UpperAnsi(level.ShortFileName()) != "VORTAN 1.MAP") {
+            std::string notice = GameMan->TakeDataNotice();
+            const std::string settings = std::exchange(Settings.Notice, std::string());
+            if (!settings.empty()) notice += (notice.empty() ? "" : "~") + settings;
+            if (!notice.empty()) level.ShowGameNotice(Utf8ToUtf16(notice));
+        }
         if (GameMan->CurrentPlayer) LoadBestGhost(level, GameMan->CurrentPlayer->PlayerName);
         GameMan->PrepareTextures();
         GameMan->PrepareSounds();
@@ -340,7 +364,6 @@ void InstallGameHooks() {
         };
         return submission;
     };
-    RecordsLadderUrl = RecordsServer;
     if (!ReplayUploader)
         ReplayUploader = std::make_unique<TReplayUploader>(
             [](const TReplayPost& post) {

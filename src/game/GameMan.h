@@ -27,6 +27,8 @@ class TGameMan : public TGameRecords {
     // into the current slot, replacing the level there. False, and nothing
     // changed, when the archives hold neither.
     bool LoadLevel(const std::string& path);
+    // The archives hold the level (as LoadLevel looks for it).
+    bool LevelAvailable(const std::string& path) const;
     // Loads into the slot that is not current and makes it current: the level
     // that was current stays loaded behind it.
     bool LoadLevelInOtherSlot(const std::string& path);

@@ -1,6 +1,7 @@
 #include "game/MenuGameLink.h"
 
 #include "game/GameMan.h"
+#include "game/WebRecords.h"
 
 TGameMenuLink GameMenuLink;
 
@@ -46,6 +47,7 @@ TMenuLevelInfo TGameMenuLink::LevelInfo(int32_t index) const {
     const TLevelTableEntry& entry = GameMan->LevelTable[size_t(index)];
     info.DisplayName = entry.DisplayName;
     info.File = entry.LevelFile;
+    info.Available = GameMan->LevelAvailable(entry.LevelFile);
     for (size_t i = 0; i < RecordTableLength; ++i) {
         info.BestScores[i] = {entry.BestScores[i].PlayerName, entry.BestScores[i].Score};
         info.BestTimes[i] = {entry.BestTimes[i].PlayerName, entry.BestTimes[i].Time};
@@ -77,4 +79,7 @@ int32_t TGameMenuLink::TotalBestScore() const {
 }
 int32_t TGameMenuLink::PlayTicks() const {
     return GameMan && GameMan->CurrentPlayer ? GameMan->CurrentPlayer->PlayTicks : 0;
+}
+std::string TGameMenuLink::RecordsLadderAddress() const {
+    return RecordsSite();
 }

@@ -22,5 +22,6 @@ class TGameMenuLink : public TMenuGame {
     void SetLastLevel(const std::string& levelFile) override;
     int32_t TotalBestScore() const override;
     int32_t PlayTicks() const override;
+    std::string RecordsLadderAddress() const override;
 };
 extern TGameMenuLink GameMenuLink;

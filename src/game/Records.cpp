@@ -128,7 +128,9 @@ void TMubPlayer::StoreRoundRecord(const std::string& levelFile, int32_t time, in
     entry->Jewels = run ? run->Jewels : 0;
     entry->Secrets = run ? run->Secrets : 0;
     entry->Bonus = run ? run->Bonus : 0;
-    if (time < entry->BestTime || entry->BestTime <= 0) entry->BestTime = time;
+    // A result without a time (a timed round, a level entered) never
+    // replaces a real best time.
+    if ((time > 0 && time < entry->BestTime) || entry->BestTime <= 0) entry->BestTime = time;
     if (score > entry->BestScore) entry->BestScore = score;
 }
 

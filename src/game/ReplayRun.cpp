@@ -7,6 +7,8 @@
 #include "assets/Texts.h"
 #include "game/GameMan.h"
 
+#include <algorithm>
+#include <climits>
 #include <ctime>
 
 #include <filesystem>
@@ -121,10 +123,66 @@ std::string SaveFinishedRun() {
         if (!SaveFileAtomic(ghost, level->RunTrack.Write()))
             LogLine("the ghost " + ghost + " cannot be written");
         if (FinishedRunSaved) FinishedRunSaved(path);
+        PruneFinishedRuns(PlayerReplayDir(), level->ShortFileName(), FinishedRunPlayer);
         return path;
     }
     LogLine("the finished run of " + stem + " could not be saved as a replay");
     return {};
+}
+
+int32_t PruneFinishedRuns(const std::string& folder, const std::string& levelFile,
+                          const std::u16string& player) {
+    RecordSite(91211);
+    std::string stem = levelFile;
+    if (const size_t dot = stem.find_last_of('.'); dot != std::string::npos) stem.resize(dot);
+    const std::string prefix = FileNamePart(stem) + " " + FileNamePart(Utf16ToUtf8(player)) + " ";
+    struct TRun {
+        std::filesystem::path Replay;
+        int32_t Ticks; // the ghost's length; a run without a readable ghost counts as the longest
+    };
+    std::vector<TRun> runs;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return 0;
+    for (const auto& entry : it) {
+        const std::string name = entry.path().filename().string();
+        // A finished run's name goes on with the date after the prefix;
+        // a round's best goes on with "round".
+        if (name.rfind(prefix, 0) != 0 || entry.path().extension() != ".gbv" ||
+            name.size() <= prefix.size() || name[prefix.size()] < '0' || name[prefix.size()] > '9')
+            continue;
+        std::filesystem::path ghost = entry.path();
+        ghost.replace_extension(".ghost");
+        TGhostTrack track;
+        std::string why;
+        const std::optional<std::vector<uint8_t>> bytes = LoadPlainFile(ghost.string());
+        const bool read = bytes && track.Read(*bytes, why) && track.Ticks() > 0;
+        runs.push_back({entry.path(), read ? track.Ticks() : INT32_MAX});
+    }
+    const size_t best = FinishedRunsKeptBest, last = FinishedRunsKeptLast;
+    if (runs.size() <= best + last) return 0;
+    // The names hold the date and time, so name order is the order they were played.
+    std::sort(runs.begin(), runs.end(), [](const TRun& a, const TRun& b) { return a.Replay < b.Replay; });
+    std::vector<bool> keep(runs.size(), false);
+    for (size_t i = runs.size() - last; i < runs.size(); ++i)
+        keep[i] = true;
+    std::vector<size_t> byTicks(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i)
+        byTicks[i] = i;
+    std::stable_sort(byTicks.begin(), byTicks.end(),
+                     [&](size_t a, size_t b) { return runs[a].Ticks < runs[b].Ticks; });
+    for (size_t k = 0; k < best && k < byTicks.size(); ++k)
+        keep[byTicks[k]] = true;
+    int32_t removed = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (keep[i]) continue;
+        std::filesystem::path ghost = runs[i].Replay;
+        ghost.replace_extension(".ghost");
+        std::filesystem::remove(runs[i].Replay, ec);
+        std::filesystem::remove(ghost, ec);
+        ++removed;
+    }
+    return removed;
 }
 
 bool LoadBestGhost(TLevel& level, const std::u16string& player) {

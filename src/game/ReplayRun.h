@@ -36,6 +36,14 @@ std::string SaveFinishedRun();
 // player agreed to).
 extern std::function<void(const std::string& path)> FinishedRunSaved;
 
+// A player's finished runs of one level are kept within bounds: the
+// FinishedRunsKeptBest shortest (by their ghosts) and the FinishedRunsKeptLast
+// newest stay, the others go with their ghosts. A timed round's best run
+// ("… round 12000.gbv") is not one of them. The number removed.
+constexpr int32_t FinishedRunsKeptBest = 3, FinishedRunsKeptLast = 3;
+int32_t PruneFinishedRuns(const std::string& folder, const std::string& levelFile,
+                          const std::u16string& player);
+
 // The ghost of the player's best finished run of the level (the shortest
 // of the ghosts saved beside its replays), or none. False when there is none.
 bool LoadBestGhost(TLevel& level, const std::u16string& player);

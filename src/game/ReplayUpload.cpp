@@ -14,7 +14,7 @@ bool UploadReplays = false;
 std::unique_ptr<TReplayUploader> ReplayUploader;
 
 std::string ReplayUploadAddress(const std::string& recordId, const TRunClaim& claim) {
-    std::string url = RecordsServer + "replay.asp?id=" + PercentEncode(recordId);
+    std::string url = RecordsSite() + "replay.asp?id=" + PercentEncode(recordId);
     if (claim.RoundLength > 0) url += "&round=" + std::to_string(claim.RoundLength);
     url += "&score=" + std::to_string(claim.Score);
     if (claim.FinishTime > 0) url += "&time=" + std::to_string(claim.FinishTime);

@@ -9,6 +9,7 @@
 #include "audio/MusicMan.h"
 #include "game/Joystick.h"
 #include "game/ReplayUpload.h"
+#include "game/WebRecords.h"
 #include "level/MenuGame.h"
 
 // Plain 8-bit text: the file's UTF-8 passes through as it is.
@@ -37,7 +38,8 @@ const char* const KeyOrder[] = {"Resolution X",     "Resolution Y",
                                 "Joy_Left",         "Joy_Right",
                                 "Joy_Turbo",        "Joy_Jump",
                                 "Joy_Menu",         "lv",
-                                "Music_Volume",     UploadReplaysKey};
+                                "Music_Volume",     UploadReplaysKey,
+                                RecordsServerKey};
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -109,6 +111,16 @@ TSettings DefaultSettings(const TDisplayModeInfo& desktop) {
     return s;
 }
 
+std::string SettingsDamage(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 32 && c != '\t' && c != '\r' && c != '\n') return "it holds bytes no text file has";
+    CSimpleIniA ini;
+    if (!LoadIni(ini, text)) return "its lines cannot be read";
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "";
+    if (!ini.GetSection(SettingsSection)) return "it has no section [" + std::string(SettingsSection) + "]";
+    return "";
+}
+
 TSettings ParseSettings(const std::string& text, const TDisplayModeInfo& desktop) {
     RecordSite(95001);
     const TSettings d = DefaultSettings(desktop);
@@ -139,6 +151,7 @@ TSettings ParseSettings(const std::string& text, const TDisplayModeInfo& desktop
     s.Languages = ReadString(ini, "lv", d.Languages);
     s.MusicVolume = ReadInt(ini, "Music_Volume", d.MusicVolume, 0, MaxVolume);
     s.UploadReplays = ReadBool(ini, UploadReplaysKey, d.UploadReplays);
+    s.RecordsServer = ReadString(ini, RecordsServerKey, d.RecordsServer);
     return s;
 }
 
@@ -173,6 +186,7 @@ std::string SettingsText(const TSettings& s) {
     put("lv", s.Languages);
     num("Music_Volume", s.MusicVolume);
     num(UploadReplaysKey, s.UploadReplays ? 1 : 0);
+    put(RecordsServerKey, s.RecordsServer);
 
     // What else the file held stays, in its own order.
     CSimpleIniA old;
@@ -210,7 +224,19 @@ void LoadSettingsFile(const TDisplayModeInfo& desktop) {
     Settings = DefaultSettings(desktop);
     if (SettingsPath.empty()) return;
     const auto bytes = LoadPlainFile(SettingsPath);
-    if (bytes) Settings = ParseSettings(std::string(bytes->begin(), bytes->end()), desktop);
+    if (bytes) {
+        const std::string text(bytes->begin(), bytes->end());
+        Settings = ParseSettings(text, desktop);
+        if (const std::string why = SettingsDamage(text); !why.empty()) {
+            LogLine(SettingsPath + " is damaged: " + why);
+            const std::string aside = KeepAsideDamaged(SettingsPath);
+            Settings.Notice = "The settings file was damaged and is kept as " +
+                              (aside.empty() ? SettingsPath : aside) +
+                              "; the game goes on with what could be read of it.";
+            // Nothing of the damaged text is written back.
+            Settings.Original.clear();
+        }
+    }
     // A first start speaks the desktop's language.
     if (!Settings.LanguageStored) Settings.Language = LanguageForLocale(MessagesLocale());
 }
@@ -237,6 +263,11 @@ void ApplySettings() {
     MusicMan.DeviceName = Settings.SoundDevice;
     MusicMan.VolumeSetting = Settings.MusicVolume;
     UploadReplays = Settings.UploadReplays;
+    // What a records submission tells of the machine and the settings.
+    RecordsSettings.ScreenBits = Settings.ResolutionBits > 0 ? Settings.ResolutionBits : 32;
+    RecordsSettings.TextureQuality = Settings.TextureCompression;
+    RecordsSettings.Monitor = std::max(Settings.SelectedMonitor, 0);
+    RecordsSettings.Language = Utf8ToUtf16(Settings.Language);
 }
 
 std::vector<std::string> LanguageList(const std::string& letters) {

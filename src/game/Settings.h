@@ -19,7 +19,7 @@ struct TDisplayModeInfo {
 
 struct TSettings {
     int32_t ResolutionX = 800, ResolutionY = 600, ResolutionBits = 32, ResolutionFrequency = 0;
-    bool PlayFullscreen = true;
+    bool PlayFullscreen = false;    // windowed unless the player asks
     int32_t TextureCompression = 0; // 0 none, 1 S3TC, 2 the driver's own
     int32_t SelectedMonitor = -1;   // −1: the primary monitor
     int32_t MasterVolume = 100;     // percent
@@ -34,8 +34,13 @@ struct TSettings {
     // "Upload_Replays": the player agrees that the replays of the records
     // sent to the records site go there too, to be checked.
     bool UploadReplays = false;
+    // "Records_Server": the address of the records site ("" none is set).
+    std::string RecordsServer;
     // The file as it was read: what the game does not know of it is written back.
     std::string Original;
+    // What the player is to be told about a damaged file (kept aside when
+    // it was read); "" when there is nothing to tell. Never written.
+    std::string Notice;
 };
 
 constexpr const char* SettingsFileName = "RollixSettings.ini";
@@ -48,13 +53,20 @@ extern std::string SettingsPath;
 
 // The defaults, with the display's current mode as the chosen one.
 TSettings DefaultSettings(const TDisplayModeInfo& desktop);
+// Why the text is no settings file the game wrote (bytes no text file has,
+// lines the reader cannot take, or no "Rollix Settings" section at all);
+// "" when it is sound. A value out of its range is no damage: it alone
+// takes its default.
+std::string SettingsDamage(const std::string& text);
 // Every key read from the text; a missing key, or a number out of its range,
 // takes its default. Damaged text gives what can be read of it.
 TSettings ParseSettings(const std::string& text, const TDisplayModeInfo& desktop);
 // The file's text: every key in its order, then whatever else the original held.
 std::string SettingsText(const TSettings& settings);
 
-// Reads SettingsPath into Settings (defaults when there is no file).
+// Reads SettingsPath into Settings (defaults when there is no file). A
+// damaged file is read as far as it can be and kept aside under another
+// name, so that the next save does not overwrite it; Settings.Notice says so.
 void LoadSettingsFile(const TDisplayModeInfo& desktop);
 // Writes Settings to SettingsPath; false when the file could not be written.
 bool SaveSettingsFile();

@@ -5,25 +5,42 @@
 #include "app/SiteTrace.h"
 #include "app/Version.h"
 #include "assets/Texts.h"
+#include "game/Settings.h"
 
 #include <algorithm>
 
-std::string RecordsServer = DefaultRecordsServer;
+std::string RecordsServer;
 TRecordsInfo RecordsSettings{0, 0, 32, 0, 0, u"english"};
 
+namespace {
+std::string WithSlash(std::string address) {
+    // Blanks around a typed address are no part of it.
+    const size_t from = address.find_first_not_of(" \t\r\n");
+    if (from == std::string::npos) return "";
+    address = address.substr(from, address.find_last_not_of(" \t\r\n") - from + 1);
+    if (address.back() != '/') address += '/';
+    return address;
+}
+} // namespace
+
 void SetRecordsServer(const std::string& address) {
-    RecordsServer = address;
-    if (RecordsServer.empty() || RecordsServer.back() != '/') RecordsServer += '/';
+    RecordsServer = WithSlash(address);
+}
+
+std::string RecordsSite() {
+    return RecordsServer.empty() ? WithSlash(Settings.RecordsServer) : RecordsServer;
 }
 
 std::string RecordsText(int32_t id) {
     const std::u16string text = Text(id);
     if (!text.empty()) return Utf16ToUtf8(text);
+    if (id == WebRecordsText::NoSite) return "No records site is set.";
     return id == WebRecordsText::NothingToSend ? "No records to send yet." : "Error connecting to web page!";
 }
 
 std::string RecordsPageAddress() {
-    return RecordsServer + "submit.asp";
+    const std::string site = RecordsSite();
+    return site.empty() ? std::string() : site + "submit.asp";
 }
 
 TRecordsInfo CurrentRecordsInfo() {
@@ -123,6 +140,10 @@ bool PrepareRecordsRequest(const TMubPlayer& player, const TRecordsInfo& info, T
         return false;
     }
     request.Page = RecordsPageAddress();
+    if (request.Page.empty()) {
+        error = RecordsText(WebRecordsText::NoSite);
+        return false;
+    }
     request.Query = RecordsQuery(player, *level, info);
     request.Display = DisplayQuery(player, *level);
     return true;

@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-// The setting that names the records site, and its default: the service
-// (rollix-records) on this machine. The address ends in "/".
+// The setting that names the records site. No public site exists yet, so
+// none is set until the player names one (a records service of their own,
+// rollix-records, answers at this address when run with its defaults).
 constexpr const char* RecordsServerKey = "Records_Server";
 constexpr const char* DefaultRecordsServer = "http://127.0.0.1:8080/";
 // The level whose timed rounds are sent.
@@ -28,16 +29,20 @@ constexpr const char* EditionLetter = "L";
 namespace WebRecordsText {
 // The player has no result in the main level; the site did not answer a
 // record id ("Error connecting to web page!").
-constexpr int32_t NothingToSend = 952, ConnectError = 953;
+constexpr int32_t NothingToSend = 952, ConnectError = 953, NoSite = 958;
 } // namespace WebRecordsText
 // The language's text of one of them, or the English one when the table has
 // none: the player is always told why nothing opened.
 std::string RecordsText(int32_t id);
 
-// The records site's address ("/" added when missing); the ladder page is
-// the site's root and the submissions go to its "submit.asp".
+// The records site named on the command line ("/" added when missing; ""
+// none), which wins over the "Records_Server" setting.
 extern std::string RecordsServer;
 void SetRecordsServer(const std::string& address);
+// The records site in use, ending in "/": the command line's, else the
+// setting's; "" when neither names one. The ladder page is the site's root
+// and the submissions go to its "submit.asp" ("" without a site).
+std::string RecordsSite();
 std::string RecordsPageAddress();
 
 // What the request tells about the machine and the settings.

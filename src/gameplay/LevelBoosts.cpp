@@ -291,6 +291,7 @@ void TLevelBoosts::EndTickEffects(TRollix& c) {
         } else if (e.Type == BoostType::Gate) {
             if (const int32_t page = e.BlockInt(12); page != 0) {
                 // A menu gate opens its page and is done.
+                Level.PageGate = e.Source;
                 World->OpenMenuPage(page);
                 RemoveCarried(c, list, i);
                 return;
@@ -462,6 +463,11 @@ void TLevelBoosts::PickUp(TRollix& player) {
             break;
         default:
             break;
+        }
+        if (&b == Level.PageGate) {
+            // Still in the gate whose page was just closed: it waits until the player leaves it.
+            if (!overlap) Level.PageGate = nullptr;
+            continue;
         }
         if (!overlap) continue;
         if (!b.IsKeyItem) {

@@ -7,6 +7,7 @@
 #include "app/InputState.h"
 #include "app/Random.h"
 #include "app/SiteTrace.h"
+#include "assets/MassFile.h"
 #include "assets/TexLib.h"
 #include "assets/Texts.h"
 #include "level/Level.h"
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <thread>
 
 TMenuGame* MenuGame = nullptr;
 std::function<void(const std::string&)> OpenWebPageHook;
@@ -25,9 +28,9 @@ std::function<TRecordsSubmission(std::string&)> SubmitRecordsHook;
 std::function<void()> SaveSettingsHook;
 std::function<void(TMenuJoystick&)> MenuJoystickHook;
 std::function<TPlayerJoystick()> PlayerJoystickHook;
-std::string RecordsLadderUrl = "http://127.0.0.1:8080/";
-std::string GameWebPageUrl = "https://rollix.invalid/";
-std::string MakerWebPageUrl = "https://rollix.invalid/team";
+// No public site exists yet: the program points both at its manual.
+std::string GameWebPageUrl;
+std::string MakerWebPageUrl;
 
 const std::vector<int32_t> LevelHeadingRows = {1, 13, 20, 29, 36, 40};
 
@@ -36,8 +39,9 @@ constexpr const char* MenuTickSound = "FX\\Menu tick.ogg";
 constexpr const char* EndScreenPicture = "Credits\\zestars_endscreen_1024.jpg";
 constexpr const char* SparkPicture = "Effects\\hvezda_4.png";
 constexpr int32_t NameLength = 10;
-// How long the menu's notice line (a refused action) stays.
+// How long the menu's notice line (a refused action) stays, and a notice over play.
 constexpr int32_t NoticeTicks = 300;
+constexpr int32_t GameNoticeTicksShown = 1000;
 
 void BeginScreen(float w, float h) {
     SetProjection(0.0f, 0.0f, w, h, 0.0f);
@@ -311,36 +315,117 @@ void TLevel::StartRound(int32_t length) {
     if (!FirstStepsDone) ShowHelp();
 }
 
+void TLevel::ShowGameNotice(const std::u16string& text) {
+    GameNotice = text;
+    GameNoticeTicks = text.empty() ? 0 : GameNoticeTicksShown;
+}
+
+void TLevel::DrawGameNotice() {
+    if (GameNoticeTicks <= 0 || GameNotice.empty() || GameMenuOpen || HelpOpen || RoundOver || !MubFont ||
+        ViewWidth < 1 || ViewHeight < 1)
+        return;
+    const TMubFont& font = *MubFont;
+    const float h = MenuScreenHeight();
+    BeginScreen(1024.0f, h);
+    Materials.Base.Apply();
+    SetLighting(false);
+    // A dark band under the text, fading out in the notice's last second.
+    const int32_t fade = std::min(GameNoticeTicks, 100) * 255 / 100;
+    const float top = h - 130.0f;
+    TRenderBackend& r = Renderer();
+    r.Disable(Gl::Texture2D);
+    SetBlend(Gl::SrcAlpha, Gl::OneMinusSrcAlpha);
+    r.Color4ub(0, 0, 10, uint8_t(170 * fade / 255));
+    r.Begin(Gl::Quads);
+    r.Vertex2f(40.0f, top);
+    r.Vertex2f(984.0f, top);
+    r.Vertex2f(984.0f, h - 20.0f);
+    r.Vertex2f(40.0f, h - 20.0f);
+    r.End();
+    r.Enable(Gl::Texture2D);
+    ResetBlending();
+    font.DrawTextBox(GameNotice, Rgba(255, 200, 140, fade), 880.0f, false, 0.0f, 0.0f, 0.55f, top + 14.0f,
+                     72.0f);
+}
+
 void TLevel::ShowMenuNotice(const std::u16string& text) {
     MenuNotice = text;
     MenuNoticeTicks = NoticeTicks;
 }
 
-void TLevel::ActivateGameMenuRow(int32_t row) {
+namespace {
+// The level's place in the level table: 0 … 39, −2 for the main level, −1
+// for any other (a bare level with no game above it goes by its name).
+int32_t TableIndexOf(const std::string& file) {
+    if (MenuGame) return MenuGame->LevelIndex(file);
+    return UpperAnsi(file) == "ZESTARS.MAP" ? -2 : -1;
+}
+} // namespace
+
+std::vector<TGameMenuRow> TLevel::GameMenuActions() const {
+    using R = TGameMenuRow;
+    std::vector<R> rows;
+    if (GameMenuContinueRows()) rows.push_back(R::Continue);
+    const int32_t index = TableIndexOf(ShortFileName());
+    if (index == -2) {
+        rows.insert(rows.end(), {R::FreeRound, R::Round2, R::Round5, R::Round10});
+    } else {
+        rows.push_back(R::RestartLevel);
+        if (index >= 0 && index <= LastTutorialIndex) rows.push_back(R::SkipTutorial);
+    }
+    rows.insert(rows.end(), {R::NewPlayer, R::ChoosePlayer, R::Help, R::SendRecords, R::ViewRecords,
+                             R::ExitLevel, R::ExitRollix});
+    return rows;
+}
+
+std::string TLevel::NextLevelFile() const {
+    const int32_t index = TableIndexOf(ShortFileName());
+    if (index < 0 || index >= LastTutorialIndex || !MenuGame) return LevelChoiceFile;
+    const std::string next = MenuGame->LevelInfo(index + 1).File;
+    return next.empty() ? std::string(LevelChoiceFile) : next;
+}
+
+void TLevel::LeaveMenuFor(const std::string& target) {
+    GameMenuOpen = false;
+    NameEntry = ChoosePlayer = false;
+    SetTextInputActive(false);
+    RequestLevelSwitch(SwitchGate, {0.0f, 0.0f}, target, 0);
+}
+
+void TLevel::ActivateGameMenuRow(TGameMenuRow row) {
+    using R = TGameMenuRow;
     switch (row) {
-    case -1:
+    case R::Continue:
         GameMenuBack();
         break;
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-        StartRound(RoundRowLengths[row]);
+    case R::FreeRound:
+    case R::Round2:
+    case R::Round5:
+    case R::Round10:
+        StartRound(RoundRowLengths[int32_t(row) - int32_t(R::FreeRound)]);
         break;
-    case 4:
+    case R::RestartLevel:
+        // A fresh run of the level, as its gate would start it.
+        GameMenuOpen = false;
+        RestartLevel(false, false);
+        break;
+    case R::SkipTutorial:
+        LeaveMenuFor(NextLevelFile());
+        break;
+    case R::NewPlayer:
         StartNameEntry();
         break;
-    case 5:
+    case R::ChoosePlayer:
         if (MenuPlayerCount() > 0)
             ChoosePlayer = true;
         else
             StartNameEntry();
         break;
-    case 6:
+    case R::Help:
         ShowHelp();
         ClearKeys();
         break;
-    case 7: {
+    case R::SendRecords: {
         // Nothing to send without a player.
         if (!MenuGame || !MenuGame->HasCurrentPlayer()) break;
         // One submission at a time.
@@ -356,20 +441,31 @@ void TLevel::ActivateGameMenuRow(int32_t row) {
                 // The site answers while the menu goes on; the notice says so.
                 ShowMenuNotice(Text(MenuText::SendingRecords));
                 MenuNoticeTicks = 0;
-                SubmissionDone = std::async(std::launch::async, Submission.Work);
+                // A thread of its own that nothing waits for: a level freed
+                // while the site is slow never blocks on it (the work holds
+                // only its own copy of the request).
+                std::packaged_task<void()> work(Submission.Work);
+                SubmissionDone = work.get_future();
+                std::thread(std::move(work)).detach();
             }
         }
         ClearKeys();
         break;
     }
-    case 8:
-        if (OpenWebPageHook) OpenWebPageHook(RecordsLadderUrl);
+    case R::ViewRecords: {
+        const std::string ladder = MenuGame ? MenuGame->RecordsLadderAddress() : std::string();
+        if (ladder.empty())
+            ShowMenuNotice(Text(MenuText::NoRecordsSite));
+        else if (OpenWebPageHook)
+            OpenWebPageHook(ladder);
         ClearKeys();
         break;
-    case 9:
-        ExitScreen = true;
+    }
+    case R::ExitLevel:
+        LeaveMenuFor(LevelChoiceFile);
         break;
-    default:
+    case R::ExitRollix:
+        ExitScreen = true;
         break;
     }
 }
@@ -387,7 +483,11 @@ void TLevel::FinishSubmission() {
     const std::string answer = Submission.Finish ? Submission.Finish(error) : std::string();
     Submission = {};
     if (answer.empty()) {
-        ShowMenuNotice(Utf8ToUtf16(error));
+        // Said where the player is: in the menu, or over play.
+        if (GameMenuOpen)
+            ShowMenuNotice(Utf8ToUtf16(error));
+        else
+            ShowGameNotice(Utf8ToUtf16(error));
         return;
     }
     MenuNotice.clear();
@@ -413,8 +513,15 @@ void TLevel::StepGameMenu() {
             MenuGame->AddPlayer(TextInput.Text);
             MenuGame->SaveGameData();
             PlayerRow = MenuGame->PlayerCount() + 1;
-            GameMenuBack();
-            RestartLevel(false, false);
+            // A new player's game starts with the first tutorial, as the
+            // menu level's name entry starts it; elsewhere the level starts
+            // again for the new player.
+            if (TableIndexOf(ShortFileName()) == -2) {
+                LeaveMenuFor(FirstTutorialFile);
+            } else {
+                GameMenuBack();
+                RestartLevel(false, false);
+            }
         }
     } else if (ChoosePlayer) {
         SetTextInputActive(false);
@@ -431,8 +538,9 @@ void TLevel::StepGameMenu() {
         }
     } else {
         SetTextInputActive(false);
-        const int32_t c = GameMenuContinueRows();
-        if (MenuSelect(GameMenuIndex, 10 + c)) ActivateGameMenuRow(GameMenuIndex - c);
+        const std::vector<TGameMenuRow> rows = GameMenuActions();
+        if (MenuSelect(GameMenuIndex, int32_t(rows.size())))
+            ActivateGameMenuRow(rows[size_t(std::clamp(GameMenuIndex, 0, int32_t(rows.size()) - 1))]);
     }
 }
 
@@ -445,27 +553,60 @@ void TLevel::StepRoundOver() {
 }
 
 std::vector<std::u16string> TLevel::GameMenuRows(std::vector<TRgba8>& colours) const {
+    using R = TGameMenuRow;
     std::vector<std::u16string> rows;
     colours.clear();
     auto add = [&](std::u16string text, TRgba8 c) {
         rows.push_back(std::move(text));
         colours.push_back(c);
     };
-    if (GameMenuContinueRows()) add(Text(MenuText::Continue), Rgba(190, 220, 130));
     const std::string file = ShortFileName();
-    for (int32_t i = 0; i < 4; ++i) {
-        std::u16string text = Text(MenuText::FreeRound + i);
-        const int32_t best = i > 0 && MenuGame ? MenuGame->RoundBest(file, RoundRowLengths[i]) : -1;
-        if (best > 0)
-            text += u" (" + Text(MenuText::Record) + u" " + Utf8ToUtf16(std::to_string(best)) + u")";
-        add(text, Rgba(140, 200, 130));
+    for (const R row : GameMenuActions()) {
+        switch (row) {
+        case R::Continue:
+            add(Text(MenuText::Continue), Rgba(190, 220, 130));
+            break;
+        case R::FreeRound:
+        case R::Round2:
+        case R::Round5:
+        case R::Round10: {
+            const int32_t i = int32_t(row) - int32_t(R::FreeRound);
+            std::u16string text = Text(MenuText::FreeRound + i);
+            const int32_t best = i > 0 && MenuGame ? MenuGame->RoundBest(file, RoundRowLengths[i]) : -1;
+            if (best > 0)
+                text += u" (" + Text(MenuText::Record) + u" " + Utf8ToUtf16(std::to_string(best)) + u")";
+            add(text, Rgba(140, 200, 130));
+            break;
+        }
+        case R::RestartLevel:
+            add(Text(MenuText::RestartLevel), Rgba(140, 200, 130));
+            break;
+        case R::SkipTutorial:
+            add(Text(MenuText::SkipTutorial), Rgba(140, 200, 130));
+            break;
+        case R::NewPlayer:
+            add(Text(MenuText::NewPlayer), Rgba(130, 140, 200));
+            break;
+        case R::ChoosePlayer:
+            add(Text(MenuText::ChoosePlayer), Rgba(130, 140, 200));
+            break;
+        case R::Help:
+            add(Text(MenuText::Help), Rgba(200, 200, 130));
+            break;
+        case R::SendRecords:
+            add(Text(MenuText::SendRecords), Rgba(130, 180, 180));
+            break;
+        case R::ViewRecords:
+            add(Text(MenuText::ViewRecords), Rgba(130, 180, 180));
+            break;
+        case R::ExitLevel:
+            add(Text(MenuText::ExitLevel), Rgba(200, 160, 120));
+            break;
+        case R::ExitRollix:
+            add(Text(MenuText::ExitRollix), Rgba(200, 130, 140));
+            break;
+        }
     }
-    add(Text(MenuText::NewPlayer), Rgba(130, 140, 200));
-    add(Text(MenuText::ChoosePlayer), Rgba(130, 140, 200));
-    add(Text(MenuText::Help), Rgba(200, 200, 130));
-    add(Text(MenuText::SendRecords), Rgba(130, 180, 180));
-    add(Text(MenuText::ViewRecords), Rgba(130, 180, 180));
-    add(Text(MenuText::ExitRollix), Rgba(200, 130, 140));
     return rows;
 }
 
@@ -520,9 +661,14 @@ void TLevel::DrawGameMenu() {
     DrawMenuList(list, first);
     if (MenuGame && MenuGame->HasCurrentPlayer())
         font.DrawTextCentred(MenuGame->CurrentPlayerName(), title, true, 1.0f, h * 0.5f - 185.0f, 512.0f);
+    const float below = list.Y + float(list.Texts.size()) * 39.0f * 0.8f + 20.0f;
+    const std::vector<TGameMenuRow> actions = GameMenuActions();
+    const bool exitRow = GameMenuIndex >= 0 && GameMenuIndex < int32_t(actions.size()) &&
+                         actions[size_t(GameMenuIndex)] == TGameMenuRow::ExitLevel;
     if (!MenuNotice.empty())
-        font.DrawTextCentred(MenuNotice, Rgba(255, 190, 120), true, 0.6f,
-                             list.Y + float(list.Texts.size()) * 39.0f * 0.8f + 20.0f, 512.0f);
+        font.DrawTextCentred(MenuNotice, Rgba(255, 190, 120), true, 0.6f, below, 512.0f);
+    else if (exitRow) // where the way out of the level leads
+        font.DrawTextCentred(Text(MenuText::ExitLevelHint), Rgba(150, 160, 190), true, 0.6f, below, 512.0f);
 }
 
 void TLevel::DrawHelp() {
@@ -536,9 +682,12 @@ void TLevel::DrawHelp() {
     DrawScreenRect(w, 768.0f, Rgba(0, 10, 0, 200));
     const std::string file = ShortFileName();
     const int32_t index = MenuGame ? MenuGame->LevelIndex(file) : -1;
-    if (index >= 0 && index < 40)
-        font.DrawTextCentred(Text(MenuText::LevelTitles + index), Rgba(80, 167, 220), true, 1.0f, 20.0f,
-                             w * 0.5f);
+    if (index >= 0 && index < 40) {
+        // The title the level choice shows for it.
+        const std::u16string title = MenuGame->LevelInfo(index).DisplayName;
+        font.DrawTextCentred(title.empty() ? Text(MenuText::LevelTitles + index) : title, Rgba(80, 167, 220),
+                             true, 1.0f, 20.0f, w * 0.5f);
+    }
     float y = 50.0f;
     const std::u16string goal = LevelTask(file);
     font.DrawText(goal, Rgba(90, 187, 250), 0.8f, y, 50.0f);
@@ -589,8 +738,7 @@ void TLevel::DrawRoundOver() {
     font.DrawText(label, Rgba(130, 140, 160), 1.0f, 768.0f / 2.0f - 10.0f, left);
     font.DrawText(value, Rgba(255, 90, 50), 1.0f, 768.0f / 2.0f - 10.0f, left + font.TextWidth(label));
     float y = 768.0f / 2.0f + 30.0f;
-    if (MenuGame && MenuGame->HasCurrentPlayer() &&
-        MenuGame->IsNewRoundRecord(ShortFileName(), RoundLength, score)) {
+    if (RoundNewRecord) {
         font.DrawTextCentred(Text(MenuText::NewRecord), Rgba(255, 90, 50), true, 1.0f, y, c);
         y += 40.0f;
     }

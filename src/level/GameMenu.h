@@ -50,6 +50,34 @@ bool MoveMenuIndex(const TMenuKeys& keys, int32_t& index, int32_t rowCount, cons
 // The timed rounds' lengths in ticks, by the game menu's round rows 0 … 3.
 constexpr int32_t RoundRowLengths[4] = {0, 12000, 30000, 60000};
 
+// What a row of the game menu does. The main level offers its rounds; every
+// other game level offers its restart, a tutorial its skip, and every game
+// level the way out to the level choice.
+enum class TGameMenuRow {
+    Continue,
+    FreeRound,
+    Round2,
+    Round5,
+    Round10,
+    RestartLevel,
+    SkipTutorial,
+    NewPlayer,
+    ChoosePlayer,
+    Help,
+    SendRecords,
+    ViewRecords,
+    ExitLevel,
+    ExitRollix,
+};
+
+// The level choice, where EXIT LEVEL leads and whose Escape leads on to the
+// main menu level.
+constexpr const char* LevelChoiceFile = "_Menu_.map";
+constexpr const char* MainMenuFile = "_MainMenu_.map";
+constexpr const char* FirstTutorialFile = "Tutorial 01.map";
+// The tutorials are the level table's first eleven levels.
+constexpr int32_t LastTutorialIndex = 10;
+
 // The level-selection page: 47 rows, row 0 "BACK", headings at the rows
 // below, the 40 levels of the level table in the others.
 constexpr int32_t LevelRowCount = 47;
@@ -104,10 +132,13 @@ constexpr int32_t BestTime = 22, BestScore = 23, BestScoreTable = 24, BestTimeTa
 constexpr int32_t Help = 29, Boosts = 33, Hint = 34, Settings = 36, Volume = 37, VolumeUp = 38,
                   VolumeDown = 39;
 constexpr int32_t WebPages = 40, TotalScore = 44, Music = 45, MusicUp = 46, MusicDown = 47, LevelTitles = 100;
+constexpr int32_t SkipTutorial = 27, RestartLevel = 28, ExitLevel = 30;
 constexpr int32_t ChoosePlayer = 201, TimesUp = 203, YourScore = 204, NewRecord = 205, PressEscape = 206;
 constexpr int32_t Record = 207, SendRecords = 208, ViewRecords = 215;
 constexpr int32_t FreeRound = 230, Round2 = 231, Round5 = 232, Round10 = 233;
 constexpr int32_t BoostDescriptions = 700;
 // Our own: the row that sends records while the game cannot, and the play time.
 constexpr int32_t SendingNotAvailable = 950, TotalPlayTime = 951, SendingRecords = 954;
+// Our own: where EXIT LEVEL leads, and why a level of the choice cannot be entered.
+constexpr int32_t ExitLevelHint = 955, LevelNotAvailable = 956, LevelLocked = 957, NoRecordsSite = 958;
 } // namespace MenuText

@@ -366,6 +366,9 @@ void TLevel::RestartLevel(bool replay, bool keepCheckpoint) {
     RecordSite(21004);
     RoundTimeLeft = RoundLength;
     RoundOver = false;
+    RoundStored = false;
+    RoundNewRecord = false;
+    Physics.PageGate = nullptr;
     FirstTick = false;
     PreviousFirstTick = false;
     CloseMenuPage();
@@ -410,10 +413,23 @@ void TLevel::RestartLevel(bool replay, bool keepCheckpoint) {
 bool TLevel::RestartAtCheckpoint() {
     const TBoost* checkpoint = BoostHooks.NewestCheckpoint();
     if (!checkpoint || !checkpoint->Shape || !Player()) return false;
+    RestartCharactersKeepingScore();
+    TRollix* p = Player();
+    p->LoadFigure(checkpoint->Param2Int());
+    p->ApplyFigure(true, 1.0f, true);
+    p->Dead = false;
+    p->Present = true;
+    const TVec2 at = ShapeCentre(*checkpoint);
+    p->PlaceAt(false, at.Y, at.X);
+    return true;
+}
+
+void TLevel::RestartCharactersKeepingScore() {
     // The boosts keep their state, so the player keeps what they gave: the
     // points (without them a gate might never open) and the treasures. A
     // key item goes back to its own place, or no door could open again.
     TRollix* p = Player();
+    if (!p) return;
     const int32_t points = p->Points;
     const std::vector<int32_t> items = p->Items;
     if (const TBoosts* carried = BoostHooks.CarriedOf(std::as_const(*p)))
@@ -423,13 +439,18 @@ bool TLevel::RestartAtCheckpoint() {
     p = Player();
     p->Points = points;
     p->Items = items;
-    p->LoadFigure(checkpoint->Param2Int());
-    p->ApplyFigure(true, 1.0f, true);
-    p->Dead = false;
-    p->Present = true;
-    const TVec2 at = ShapeCentre(*checkpoint);
-    p->PlaceAt(false, at.Y, at.X);
-    return true;
+}
+
+void TLevel::RespawnInRound() {
+    RecordSite(21009);
+    RestartPending = false;
+    RestartCountdown = 0;
+    ResetTiming = true;
+    if (!(CheckpointUsed && RestartAtCheckpoint())) RestartCharactersKeepingScore();
+    if (const TRollix* p = Player()) {
+        CameraX = p->Centre.X;
+        CameraY = p->Centre.Y;
+    }
 }
 
 void TLevel::ResetMembers() {
@@ -573,5 +594,10 @@ void TLevel::ScheduleRestart(int32_t ticks, bool keepCheckpoint) {
 }
 
 void TLevel::CheckRestartTimer() {
-    if (RestartPending && RestartCountdown <= 0) RestartLevel(false, true);
+    if (!RestartPending || RestartCountdown > 0) return;
+    // A round goes on from the start with its points; a free game starts over.
+    if (RoundRunning())
+        RespawnInRound();
+    else
+        RestartLevel(false, true);
 }

@@ -277,9 +277,25 @@ class TLevel {
     bool Running = true;
     bool EditView = false;
     int32_t TickCounter = 0;
+    // A timed round is one run of the level against its clock: a death or a
+    // pass through the gate puts the player back at the start with the
+    // round's points while the clock goes on (the level is not left, so one
+    // replay holds the whole round); only the clock ends it, and its result
+    // is stored as it ends. Leaving through the game menu ends it unstored.
     int32_t RoundLength = 0;
     int32_t RoundTimeLeft = 0;
     bool RoundOver = false;
+    // The ended round's result is stored, and whether it beat the player's
+    // earlier best (the round-over screen says so).
+    bool RoundStored = false;
+    bool RoundNewRecord = false;
+    // A timed round is under way: its clock runs and has not run out.
+    bool RoundRunning() const { return RoundLength > 0 && RoundTimeLeft > 0 && !RoundOver; }
+    // Puts the player back at its start (or its newest checkpoint) with the
+    // points and treasures it has; everything else goes on.
+    void RespawnInRound();
+    // The characters start again; the player keeps its points and treasures.
+    void RestartCharactersKeepingScore();
     bool OddTick = false;
     bool FirstTick = false;
     bool PreviousFirstTick = false;
@@ -316,6 +332,12 @@ class TLevel {
     // left (0 with a notice: it stays until replaced).
     std::u16string MenuNotice;
     int32_t MenuNoticeTicks = 0;
+    // A word to the player over play (damaged player data or settings kept
+    // aside), for its ticks of play.
+    std::u16string GameNotice;
+    int32_t GameNoticeTicks = 0;
+    void ShowGameNotice(const std::u16string& text);
+    void DrawGameNotice();
     // The records being sent: the site's answer comes on a worker thread
     // while the menu goes on, and is taken up in a later menu tick.
     TRecordsSubmission Submission;
@@ -344,6 +366,17 @@ class TLevel {
     std::vector<std::u16string> GameMenuRows(std::vector<TRgba8>& colours) const;
     // 1 while "CONTINUE" heads the game menu, else 0.
     int32_t GameMenuContinueRows() const;
+    // What each row of the game menu does, in the order drawn.
+    std::vector<TGameMenuRow> GameMenuActions() const;
+    // The level of the level table that follows this one (a tutorial's
+    // skip leads there), or the level choice after the last tutorial.
+    std::string NextLevelFile() const;
+    // Leaves the game menu for another level, with the gate's cross-fade.
+    void LeaveMenuFor(const std::string& target);
+    // Does what the row does, as choosing it does.
+    void ActivateGameMenuRow(TGameMenuRow row);
+    // Says on the open menu or page why an action did nothing.
+    void ShowMenuNotice(const std::u16string& text);
     void SetTextInputActive(bool active);
 
     // ---- Menu-level pages (MenuLevel.cpp) ----
@@ -356,6 +389,9 @@ class TLevel {
     int32_t LevelFirstRow = 0;
     void OpenMenuPage(int32_t page);
     void CloseMenuPage();
+    // The keys held when a page opened (the player rolling into its gate)
+    // move nothing on it until they are let go.
+    bool PageKeysHeld = false;
     // Runs in every play tick (a level with no page open does nothing).
     void StepMenuLevel();
     void DrawMenuPages(int32_t opacity);
@@ -544,8 +580,6 @@ class TLevel {
     friend class TLevelGroupSink;
     void StartNameEntry();
     int32_t MenuPlayerCount() const;
-    void ShowMenuNotice(const std::u16string& text);
-    void ActivateGameMenuRow(int32_t row);
     float MenuScreenHeight() const;
     void ShowPageLayer(int32_t page, bool visible);
     void SwitchFromMenu(const std::string& target);

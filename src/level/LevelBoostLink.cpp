@@ -70,6 +70,12 @@ void TLevelBoostWorld::ScoreChanged() {
 }
 
 void TLevelBoostWorld::RequestLevelSwitch(int32_t kind, TVec2 pos, const std::string& target, int32_t delay) {
+    // A gate taken in a timed round leads back to the start with the
+    // round's points: the round is one run of this level against its clock.
+    if (kind != SwitchTeleport && Level.RoundRunning()) {
+        if (!Level.RestartPending) Level.ScheduleRestart(std::max(delay, 1), false);
+        return;
+    }
     Level.RequestLevelSwitch(kind, pos, target, delay);
 }
 
@@ -83,6 +89,9 @@ void TLevelBoostWorld::OpenMenuPage(int32_t page) {
 }
 
 void TLevelBoostWorld::FinishRound() {
+    // A timed round's result is its score when the clock runs out, not a
+    // finished run.
+    if (Level.RoundRunning()) return;
     if (TRollix* p = Level.Player()) p->FinishTick = Level.TickCounter;
     Level.FinishLevel();
 }

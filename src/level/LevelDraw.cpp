@@ -151,10 +151,12 @@ void TLevel::DrawLevel() {
     ProfilePass("status line");
     if (!GameMenuOpen && !HelpOpen) DrawStatusLine();
     ProfilePass("menu");
-    if (GameMenuOpen) DrawGameMenu();
+    // The help opened from the game menu stands alone, not over its rows.
+    if (GameMenuOpen && !HelpOpen) DrawGameMenu();
     if (HelpOpen) DrawHelp();
     if (RoundOver) DrawRoundOver();
     DrawMenuKeyHints();
+    DrawGameNotice();
     Materials.Base.Apply();
     SetLighting(false);
     ScreenProjection(ViewWidth, ViewHeight);

@@ -132,7 +132,10 @@ void StepCharacters(TLevel& lv) {
     if (lv.Physics.RestartDelay > 0 && !lv.RestartPending) lv.ScheduleRestart(lv.Physics.RestartDelay, true);
     Draw();
     Probe("characters");
+    lv.Physics.NearGate = false;
     lv.Characters.TickAll();
+    // A player come up to a gate with too few points is told so.
+    if (lv.Physics.NearGate) lv.WarnLowScore();
     Draw();
 }
 
@@ -266,6 +269,9 @@ void TLevel::StepPlay(int32_t tickCount) {
     if (StepTransition(*this, tickCount)) return;
     TickCounter += tickCount;
     Seed(uint32_t(TickCounter));
+    if (GameNoticeTicks > 0) GameNoticeTicks = std::max(GameNoticeTicks - tickCount, 0);
+    // The records site's answer is taken up in play too, once the menu closed.
+    FinishSubmission();
     SetScreenSize(ScreenWidth, ScreenHeight);
     if (!Running) return;
     RefreshObjectWorld();

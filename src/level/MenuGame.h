@@ -20,6 +20,8 @@ struct TMenuLevelInfo {
     std::u16string DisplayName;
     std::string File;
     bool CanEnter = false;
+    // The archives hold the level's file.
+    bool Available = false;
     // The current player has a result stored for the level.
     bool HasResult = false;
     int32_t LastTime = 0, LastScore = 0;
@@ -58,6 +60,9 @@ class TMenuGame {
     virtual void SetLastLevel(const std::string& levelFile) = 0;
     virtual int32_t TotalBestScore() const = 0;
     virtual int32_t PlayTicks() const = 0;
+    // The records site's ladder page, as the settings and the command line
+    // name it now; "" when no site is set.
+    virtual std::string RecordsLadderAddress() const { return {}; }
 };
 
 extern TMenuGame* MenuGame;
@@ -83,8 +88,6 @@ extern std::function<void()> SaveSettingsHook;
 // "Master_Volume" setting.
 extern int32_t MasterVolumeSetting;
 
-// The web pages the menus open: the records ladder, the game's own page and
-// its maker's page.
-extern std::string RecordsLadderUrl;
+// The web pages the menus open: the game's own page and its maker's page.
 extern std::string GameWebPageUrl;
 extern std::string MakerWebPageUrl;

@@ -69,6 +69,10 @@ void TLevel::OpenMenuPage(int32_t page) {
         break;
     }
     if (page != 5) MenuKeyHints = false;
+    // The key that rolled the player into the gate is still held: it must
+    // not go on to move the page's selection.
+    MenuKeys = TMenuKeys{};
+    PageKeysHeld = true;
 }
 
 void TLevel::CloseMenuPage() {
@@ -90,6 +94,18 @@ void TLevel::StepMenuLevel() {
     SetTextInputActive(false);
     ++MenuTicks;
     ReadMenuKeys(MenuKeys);
+    if (PageKeysHeld) {
+        const bool held = IsKeyDown(Vk::Up) || IsKeyDown(Vk::Down) || IsKeyDown(Vk::Left) ||
+                          IsKeyDown(Vk::Right) || IsKeyDown(Vk::Return) || IsKeyDown(KeyMouseLeft);
+        if (held) {
+            const bool back = MenuKeys.KeyBack;
+            MenuKeys = TMenuKeys{};
+            MenuKeys.KeyBack = back;
+        } else {
+            PageKeysHeld = false;
+        }
+    }
+    if (MenuNoticeTicks > 0 && --MenuNoticeTicks == 0) MenuNotice.clear();
     // Escape that closes a page is the page's alone: the main loop must not
     // also leave the level with it.
     auto back = [&] {
@@ -177,16 +193,21 @@ void TLevel::StepMenuLevel() {
                 break;
             }
             const TMenuLevelInfo info = MenuGame ? MenuGame->LevelInfo(LevelRowIndex) : TMenuLevelInfo{};
-            if (!MenuGame || !MenuGame->HasCurrentPlayer()) {
+            const bool player = MenuGame && MenuGame->HasCurrentPlayer();
+            if (!info.Available || (player && !info.CanEnter)) {
+                // Said on the page, and by the character.
+                ShowMenuNotice(Text(!info.Available ? MenuText::LevelNotAvailable : MenuText::LevelLocked));
+                if (Physics.Sound) {
+                    const TRollix* p = Player();
+                    Physics.Sound->PlayAt(RefusalVoice, p ? p->Centre : TVec2{CameraX, CameraY}, 1.0f,
+                                          p ? 0 : -1);
+                }
+            } else if (!player) {
                 SwitchFromMenu(info.File);
-            } else if (info.CanEnter) {
+            } else {
                 MenuGame->SetLastLevel(info.File);
                 SwitchFromMenu(info.File);
                 MenuGame->SaveGameData();
-            } else if (Physics.Sound) {
-                const TRollix* p = Player();
-                Physics.Sound->PlayAt(RefusalVoice, p ? p->Centre : TVec2{CameraX, CameraY}, 1.0f,
-                                      p ? 0 : -1);
             }
         }
         break;
@@ -295,7 +316,11 @@ std::vector<std::u16string> TLevel::LevelSelectionRows(std::vector<TRgba8>& colo
         const TMenuLevelInfo info = MenuGame ? MenuGame->LevelInfo(index) : TMenuLevelInfo{};
         rows[r] = info.DisplayName.empty() ? Text(MenuText::LevelTitles + index) : info.DisplayName;
         const bool open = !player || info.CanEnter;
-        colours[r] = !open ? c(110, 110, 110) : info.HasResult ? c(130, 180, 130) : c(180, 255, 180);
+        // A level the archives lack is dimmer still than a locked one.
+        colours[r] = MenuGame && !info.Available ? c(80, 80, 95)
+                     : !open                     ? c(110, 110, 110)
+                     : info.HasResult            ? c(130, 180, 130)
+                                                 : c(180, 255, 180);
     }
     return rows;
 }
@@ -323,10 +348,16 @@ void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
 
     const int32_t index = RowToLevel(std::clamp(LevelRow, 0, LevelRowCount - 1));
     const TMenuLevelInfo info = MenuGame ? MenuGame->LevelInfo(index) : TMenuLevelInfo{};
-    if (LevelRow > 0 &&
-        std::find(LevelHeadingRows.begin(), LevelHeadingRows.end(), LevelRow) == LevelHeadingRows.end())
+    const bool levelRow = LevelRow > 0 && std::find(LevelHeadingRows.begin(), LevelHeadingRows.end(),
+                                                    LevelRow) == LevelHeadingRows.end();
+    if (levelRow)
         font.DrawText(info.DisplayName.empty() ? Text(MenuText::LevelTitles + index) : info.DisplayName,
                       c(52, 160, 198), 0.8f, oy + 100.0f, ox);
+    // Why the chosen level did not open; else, on a level the archives lack, that it is not there.
+    if (!MenuNotice.empty())
+        font.DrawText(MenuNotice, c(255, 190, 120), 0.6f, oy + 30.0f, ox);
+    else if (levelRow && MenuGame && !info.Available)
+        font.DrawText(Text(MenuText::LevelNotAvailable), c(200, 170, 140), 0.6f, oy + 30.0f, ox);
     if (player) {
         const TRgba8 label = c(180, 190, 205), value = c(230, 235, 245);
         float y = oy + 140.0f;

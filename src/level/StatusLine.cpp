@@ -12,6 +12,7 @@
 #include "assets/Texts.h"
 #include "gameplay/LevelBoosts.h"
 #include "level/Level.h"
+#include "level/MenuGame.h"
 #include "render/DropEmitter.h"
 #include "render/FrameProfile.h"
 #include "render/RenderContext.h"
@@ -334,7 +335,8 @@ void TLevel::DrawTutorialHints() {
     if (Lower(ShortFileName()) == "zestars.map") {
         if (!FirstStepsDone) {
             arrows();
-            jump();
+            // Up does nothing without a hiccup boost: its key shows only then.
+            if (hiccup) jump();
         }
         return;
     }
@@ -395,6 +397,9 @@ void TLevel::DrawStatusLine() {
         ProfilePass("status line");
     }
     if (title == "GAMEMENU" || title == "MAINMENU") return;
+    // A level outside the game's table with nothing to score (the maker's
+    // logo) has no status to show.
+    if (MenuGame && MenuGame->LevelIndex(ShortFileName()) == -1 && Header.TargetScore <= 0) return;
     const TRollix* p = Player();
 
     // The running quests' stars; the tutorials' keys.

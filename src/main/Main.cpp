@@ -20,6 +20,7 @@
 #include "game/Settings.h"
 #include "game/WebRecords.h"
 #include "level/Mechanics.h"
+#include "level/MenuGame.h"
 #include "level/StatusLine.h"
 #include "main/ReplayValidate.h"
 #include "platform/FrameProfileRun.h"
@@ -67,6 +68,11 @@ int main(int argc, char** argv) {
     LogFolders();
     MassFile.Create();
     LogArchives();
+    // The game's own pages are its manual, installed beside its data, until
+    // a public site exists; the maker's page is the manual's word on who
+    // made the game and its licence.
+    GameWebPageUrl = FileAddress(AppDir + "manual/index.html");
+    MakerWebPageUrl = GameWebPageUrl + "#licence";
     TexLib.LoadLibrary();
     // English until the settings choose a language.
     SetLanguage("English");
@@ -103,6 +109,14 @@ int main(int argc, char** argv) {
         FreeSoundMan();
         FreeMusicMan();
         return result;
+    }
+    // A level asked for by name must be there before any window opens: a
+    // black window that closes at once tells the player nothing.
+    if (!options.Level.empty() && !MassFileExists(options.Level) &&
+        !MassFileExists(AppDir + "Levels\\" + options.Level)) {
+        std::fprintf(stderr, "rollix: level \"%s\" is not in the game's data in %s (Levels\\%s)\n",
+                     options.Level.c_str(), AppDir.c_str(), options.Level.c_str());
+        return 1;
     }
     PlainFrames = options.PlainFrames;
     if (!options.ScreenshotPath.empty()) return RunScreenshot(options, std::cout, std::cerr);

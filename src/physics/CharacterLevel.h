@@ -49,6 +49,9 @@ struct TCharacterLevel {
     bool NoTurbo = false;
     bool NoPlayerControl = false;
     bool MenuPageOpen = false;
+    // The menu gate whose page was opened last: it opens it again only once
+    // the player has left it (BACK would otherwise reopen the page at once).
+    const void* PageGate = nullptr;
     bool OnMenuLevel = false; // "MAINMENU" or "GAMEMENU": Enter holds the jump
     bool EditorActive = false;
     int32_t BonusSeconds = 0;

@@ -345,10 +345,26 @@ void TFrontEndWindow::DrawOptions(float w, float h) {
         OptionRow::SoundDevice, 90, Logic.DeviceSelection, int32_t(Logic.Machine.SoundDevices.size()),
         [&](int32_t i) { return Logic.Machine.SoundDevices[size_t(i)]; },
         [&](int32_t i) { Logic.SelectDevice(i); });
-    caption(OptionRow::UploadReplays, FrontText::UploadReplays);
-    bool upload = Settings.UploadReplays;
-    if (ImGui::Checkbox("##upload", &upload)) Logic.SetUploadReplays(upload);
-    done();
+    {
+        // The consent is a sentence: it stands beside its box, not in the
+        // caption column, where it would run under the box.
+        row = OptionRow::UploadReplays;
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        if (Logic.Row == row)
+            ImGui::GetWindowDrawList()->AddRectFilled({p.x - 10, p.y - 2}, {p.x + pw - 34, p.y + 30},
+                                                      IM_COL32(255, 220, 110, 45), 6.0f);
+        bool upload = Settings.UploadReplays;
+        const std::string label = U8(Text(FrontText::UploadReplays)) + "##upload";
+        if (ImGui::Checkbox(label.c_str(), &upload)) Logic.SetUploadReplays(upload);
+        if (ImGui::IsItemActivated() || ImGui::IsItemClicked()) Logic.Row = row;
+    }
+    // The records site the settings file names ("Records_Server"); the
+    // file or --records-server change it.
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(U8(Text(FrontText::RecordsSite)).c_str());
+    ImGui::SameLine(captionW);
+    ImGui::TextDisabled("%s", Settings.RecordsServer.empty() ? U8(Text(FrontText::NoRecordsSite)).c_str()
+                                                             : Settings.RecordsServer.c_str());
 
     // The controls: the key and the joystick input of each action side by side.
     ImGui::Spacing();

@@ -24,6 +24,8 @@ class FrontEndTest : public ::testing::Test {
         std::filesystem::remove_all(Dir);
         SettingsPath = Dir + "RollixSettings.ini";
         LoadSettingsFile(Desktop);
+        // The rows as they stand in full screen (the mode list counts).
+        Settings.PlayFullscreen = true;
         KeyBindings = DefaultKeyBindings;
         Machine.Modes = {{800, 600, 32, 60, 0}, {1024, 768, 32, 60, 1}, {1280, 1024, 24, 75, 2}};
         Machine.WindowMode = Desktop;
@@ -118,6 +120,21 @@ TEST_F(FrontEndTest, RowsSkipTheMenuKeyAndTheModeListInAWindow) {
     Front.JoystickPressed(9);
     EXPECT_EQ(Settings.JoyMenu, 9);
     EXPECT_FALSE(Front.CapturingJoy);
+}
+
+// One key steers one control: binding a key another control has gives that
+// control the old key in exchange.
+TEST_F(FrontEndTest, AKeyTakenFromAnotherControlIsSwapped) {
+    const int32_t left = Settings.KeybLeft, jump = Settings.KeybJump;
+    Front.Bind(OptionRow::KeyJump, left);
+    EXPECT_EQ(Settings.KeybJump, left);
+    EXPECT_EQ(Settings.KeybLeft, jump);
+    const int32_t menu = Settings.JoyMenu, turbo = Settings.JoyTurbo;
+    Front.Bind(OptionRow::JoyTurbo, menu);
+    EXPECT_EQ(Settings.JoyTurbo, menu);
+    EXPECT_EQ(Settings.JoyMenu, turbo);
+    // The game steers with the exchanged keys at once.
+    EXPECT_EQ(KeyBindings.Left, jump);
 }
 
 // Sending replays is the player's choice: off until they tick it, taken by the

@@ -75,7 +75,8 @@ class GameMenuTest : public ::testing::Test {
         ResetTexts();
         Archive = std::make_unique<TArchive>("menus");
         std::vector<TMassFileInput> levels;
-        for (const char* name : {"Zestars.map", "Tutorial 01.map", "Tutorial 11.map"})
+        for (const char* name :
+             {"Zestars.map", "Tutorial 01.map", "Tutorial 02.map", "Tutorial 11.map", "MagicDust 02.map"})
             levels.push_back({"Levels\\", name, WritePlannedLevel({{{0.0f, 150.0f}}})});
         levels.push_back({"Levels\\", "_Menu_.map", MenuLevelBytes("GAMEMENU")});
         levels.push_back({"Levels\\", "_MainMenu_.map", MenuLevelBytes("MAINMENU")});
@@ -144,9 +145,10 @@ const TMenuCase MenuCases[] = {
          EXPECT_EQ(l.GameMenuIndex, 0);
          std::vector<TRgba8> colours;
          const auto rows = l.GameMenuRows(colours);
-         ASSERT_EQ(rows.size(), 11u);
+         ASSERT_EQ(rows.size(), 12u);
          EXPECT_EQ(rows[0], u"CONTINUE");
-         EXPECT_EQ(rows[10], u"EXIT ROLLIX");
+         EXPECT_EQ(rows[10], u"EXIT LEVEL");
+         EXPECT_EQ(rows[11], u"EXIT ROLLIX");
      }},
     {"NoContinueBeforeTheLevelRanTenTicks",
      2,
@@ -155,7 +157,7 @@ const TMenuCase MenuCases[] = {
      [](TLevel& l, TGameMan&) {
          std::vector<TRgba8> colours;
          const auto rows = l.GameMenuRows(colours);
-         ASSERT_EQ(rows.size(), 10u);
+         ASSERT_EQ(rows.size(), 11u);
          EXPECT_EQ(rows[0], u"PLAY FREE ROUND");
      }},
     {"EscapeAgainClosesTheMenu",
@@ -172,7 +174,15 @@ const TMenuCase MenuCases[] = {
      2,
      20,
      {"Escape", "Up"},
-     [](TLevel& l, TGameMan&) { EXPECT_EQ(l.GameMenuIndex, 10); }},
+     [](TLevel& l, TGameMan&) { EXPECT_EQ(l.GameMenuIndex, 11); }},
+    {"ExitLevelLeadsToTheLevelChoice",
+     2,
+     20,
+     {"Escape", "Up", "Up", "Enter"},
+     [](TLevel& l, TGameMan&) {
+         EXPECT_EQ(l.ShortFileName(), "_Menu_.map");
+         EXPECT_FALSE(l.GameMenuOpen);
+     }},
     {"WithoutAPlayerEscapeOpensTheNameEntry",
      0,
      20,
@@ -373,15 +383,66 @@ TEST_F(GameMenuTest, ANameOfElevenLettersKeepsTenAndItsEnterPicksNoRow) {
     ASSERT_TRUE(L().NameEntry);
     for (char16_t ch : std::u16string(u"Bartholomew"))
         TypeCharacter(ch);
+    TLevel* main = CurrentLevel;
     Run(3, Taps({"Enter"}));
     ASSERT_EQ(GameMan->Players.size(), 1u);
     EXPECT_EQ(GameMan->PlayerName(), u"Bartholome");
-    EXPECT_FALSE(L().NameEntry);
-    EXPECT_TRUE(L().GameMenuOpen);
-    EXPECT_EQ(L().RoundLength, 0);
-    EXPECT_EQ(L().TickCounter, 0); // the level started again for the new player
+    EXPECT_FALSE(main->NameEntry);
+    EXPECT_FALSE(main->GameMenuOpen);
+    // A new player's game starts with the first tutorial.
+    EXPECT_EQ(L().ShortFileName(), "Tutorial 01.map");
     EXPECT_EQ(ActiveTextInput, nullptr);
     EXPECT_EQ(Saved()->PlayerName(), u"Bartholome");
+}
+
+TEST_F(GameMenuTest, ANewPlayerNamedInATutorialStaysInIt) {
+    Start({u"Ann"}, "Tutorial 11.map");
+    Run(20);
+    Run(9, Taps({"Escape", "Down", "Down", "Down", "Enter"}));
+    ASSERT_TRUE(L().NameEntry);
+    for (char16_t ch : std::u16string(u"Bo"))
+        TypeCharacter(ch);
+    Run(3, Taps({"Enter"}));
+    EXPECT_EQ(GameMan->PlayerName(), u"Bo");
+    EXPECT_EQ(L().ShortFileName(), "Tutorial 11.map");
+    EXPECT_EQ(L().TickCounter, 0); // the level started again for the new player
+    EXPECT_TRUE(L().GameMenuOpen);
+}
+
+// The game menu of a level other than the main one: its restart, a
+// tutorial's skip, the way out to the level choice; no timed rounds.
+TEST_F(GameMenuTest, ATutorialsMenuRestartsSkipsAndLeaves) {
+    Start({u"Ann"}, "Tutorial 01.map");
+    Run(40, "1 down Right\n30 up Right\n");
+    Run(3, Taps({"Escape"}));
+    std::vector<TRgba8> colours;
+    const auto rows = L().GameMenuRows(colours);
+    const std::vector<std::u16string> expected = {u"CONTINUE",
+                                                  u"RESTART LEVEL",
+                                                  u"SKIP TUTORIAL",
+                                                  u"NEW PLAYER",
+                                                  u"CHOOSE PLAYER",
+                                                  u"HELP (F1)",
+                                                  u"SEND MY RECORDS TO ROLLIX WEBPAGE",
+                                                  u"VIEW RECORDS ON ROLLIX WEBPAGE",
+                                                  u"EXIT LEVEL",
+                                                  u"EXIT ROLLIX"};
+    EXPECT_EQ(rows, expected);
+    // RESTART LEVEL: the level from its start, the menu closed.
+    Run(5, Taps({"Down", "Enter"}));
+    EXPECT_FALSE(L().GameMenuOpen);
+    EXPECT_LE(L().TickCounter, 2);
+    EXPECT_EQ(L().ShortFileName(), "Tutorial 01.map");
+    // SKIP TUTORIAL: on to the next one.
+    Run(20);
+    Run(7, Taps({"Escape", "Down", "Down", "Enter"}));
+    EXPECT_EQ(L().ShortFileName(), "Tutorial 02.map");
+    // The last tutorial skips to the level choice.
+    ASSERT_TRUE(GameHooks.LoadLevel("Tutorial 11.map"));
+    L().OpenGameMenu();
+    L().ActivateGameMenuRow(TGameMenuRow::SkipTutorial);
+    Run(2);
+    EXPECT_EQ(L().ShortFileName(), "_Menu_.map");
 }
 
 TEST_F(GameMenuTest, ATwoMinuteRoundEndsAtTick12000AndItsBestIsTheRowsRecord) {
@@ -469,7 +530,7 @@ TEST_F(GameMenuTest, TheRecordsRowsSendARealSubmissionAndOpenTheAnsweredAddressA
     EXPECT_EQ(opened[1], site);
 
     OpenWebPageHook = nullptr;
-    SetRecordsServer(DefaultRecordsServer);
+    SetRecordsServer("");
 }
 
 // ---- The pages of the menu levels ----
@@ -596,14 +657,42 @@ TEST_F(GameMenuTest, PageFiveStartsAtTheLastLevelAndItsEscapeStaysInTheLevelChoi
     EXPECT_EQ(L().ShortFileName(), "_MainMenu_.map");
 }
 
-TEST_F(GameMenuTest, PageFiveRefusesALockedLevel) {
+TEST_F(GameMenuTest, PageFiveSaysWhyALockedOrMissingLevelDoesNotOpen) {
     Start({u"Ann"}, "_Menu_.map");
     L().OpenMenuPage(5);
     L().LevelRow = LevelToRow(12); // the second magic level needs the first
     Run(3, Taps({"Enter"}));
     EXPECT_EQ(L().ShortFileName(), "_Menu_.map");
     EXPECT_EQ(L().MenuPage, 5);
+    EXPECT_EQ(L().MenuNotice, u"Locked: finish the levels before it first.");
     EXPECT_EQ(GameMan->CurrentPlayer->LastLevel, "Tutorial 01.map");
+    // A level the archives lack is shown dimmer and said to be missing.
+    std::vector<TRgba8> colours;
+    L().LevelSelectionRows(colours, 255);
+    EXPECT_EQ(colours[size_t(LevelToRow(3))], Rgba(80, 80, 95));
+    EXPECT_EQ(colours[size_t(LevelToRow(1))], Rgba(180, 255, 180));
+    L().LevelRow = LevelToRow(3);
+    Run(3, Taps({"Enter"}));
+    EXPECT_EQ(L().ShortFileName(), "_Menu_.map");
+    EXPECT_EQ(L().MenuNotice, u"This level is not in the game yet.");
+}
+
+TEST_F(GameMenuTest, AKeyHeldIntoAGateDoesNotMoveThePageItOpens) {
+    Start({u"Ann"}, "_Menu_.map");
+    GameMan->CurrentPlayer->LastLevel = "Tutorial 02.map";
+    // Right held as the player rolls in; the page opens under it.
+    Run(10, "1 down Right\n");
+    L().OpenMenuPage(5);
+    Run(80);
+    EXPECT_EQ(L().LevelRow, LevelToRow(1)) << "the list stays on the last level";
+    // Let go, then a new press moves it.
+    Run(6, "1 up Right\n3 down Down\n4 up Down\n");
+    EXPECT_EQ(L().LevelRow, LevelToRow(2));
+    L().CloseMenuPage();
+    Run(10, "1 down Left\n");
+    L().OpenMenuPage(3);
+    Run(80);
+    EXPECT_EQ(L().ExitRow, 1) << "the exit page stays on NO";
 }
 
 TEST_F(GameMenuTest, ANewPlayersFinishedLevelIsInTheRecordsAfterTheNextStart) {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 using namespace level_world;
 
@@ -96,6 +97,51 @@ TEST_F(FinishedRuns, EveryRunLeavesAGhostAndTheShortestIsTheBest) {
     EXPECT_EQ(Level->Ghost.OutlineAt(80).size(), Level->Player()->Vertices.size());
     EXPECT_FALSE(LoadBestGhost(*Level, u"Carla"));
     EXPECT_EQ(Level->Ghost.Ticks(), 0);
+}
+
+// Finished runs do not pile up: of a player's runs of a level the three
+// shortest and the three newest stay; a round's best run, other levels' and
+// other players' runs are not touched.
+TEST_F(FinishedRuns, OnlyTheBestAndTheNewestRunsOfALevelAreKept) {
+    const fs::path dir = Archive.Dir / "prune";
+    fs::create_directories(dir);
+    auto ghost = [](int32_t ticks) {
+        std::string bytes = "RXGH";
+        auto int32 = [&](int32_t v) {
+            for (int i = 0; i < 4; ++i)
+                bytes += char((uint32_t(v) >> (8 * i)) & 0xff);
+        };
+        int32(1);
+        int32(ticks);
+        bytes += std::string(size_t(ticks) * 2, '\0'); // no nodes at any tick
+        return bytes;
+    };
+    // Nine runs on nine days, with these lengths (the third has no ghost).
+    const int32_t lengths[9] = {500, 300, 0, 900, 200, 800, 700, 600, 400};
+    for (int32_t day = 0; day < 9; ++day) {
+        const std::string stem = "Rolling Anna 2026-12-0" + std::to_string(day + 1) + " 10-00-00";
+        std::ofstream(dir / (stem + ".gbv")) << "run";
+        if (lengths[day] > 0) std::ofstream(dir / (stem + ".ghost"), std::ios::binary) << ghost(lengths[day]);
+    }
+    for (const char* other : {"Rolling Anna round 12000.gbv", "Rolling Bob 2026-12-01 10-00-00.gbv",
+                              "Rolled Anna 2026-12-01 10-00-00.gbv"})
+        std::ofstream(dir / other) << "run";
+    EXPECT_EQ(PruneFinishedRuns(dir.string(), "Rolling.map", u"Anna"), 4);
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir))
+        left.insert(e.path().filename().string());
+    const std::set<std::string> expected = {
+        // the shortest three: days 5, 2 and 9 (200, 300, 400 ticks)
+        "Rolling Anna 2026-12-05 10-00-00.gbv", "Rolling Anna 2026-12-05 10-00-00.ghost",
+        "Rolling Anna 2026-12-02 10-00-00.gbv", "Rolling Anna 2026-12-02 10-00-00.ghost",
+        "Rolling Anna 2026-12-09 10-00-00.gbv", "Rolling Anna 2026-12-09 10-00-00.ghost",
+        // the newest three: days 7, 8 and 9
+        "Rolling Anna 2026-12-07 10-00-00.gbv", "Rolling Anna 2026-12-07 10-00-00.ghost",
+        "Rolling Anna 2026-12-08 10-00-00.gbv", "Rolling Anna 2026-12-08 10-00-00.ghost",
+        "Rolling Anna round 12000.gbv", "Rolling Bob 2026-12-01 10-00-00.gbv",
+        "Rolled Anna 2026-12-01 10-00-00.gbv"};
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(PruneFinishedRuns(dir.string(), "Rolling.map", u"Anna"), 0);
 }
 
 TEST_F(FinishedRuns, NothingIsSavedForALevelThatNoLongerPlays) {

@@ -24,7 +24,7 @@ const char* const DefaultsText = "[Rollix Settings]\n"
                                  "Resolution Y=1024\n"
                                  "Resolution BPP=24\n"
                                  "Resolution Frequency=75\n"
-                                 "Play Fullscreen=1\n"
+                                 "Play Fullscreen=0\n"
                                  "Texture compression=0\n"
                                  "Selected_Monitor=-1\n"
                                  "Master_Volume=100\n"
@@ -41,7 +41,8 @@ const char* const DefaultsText = "[Rollix Settings]\n"
                                  "Joy_Menu=7\n"
                                  "lv=ecpr\n"
                                  "Music_Volume=70\n"
-                                 "Upload_Replays=0\n";
+                                 "Upload_Replays=0\n"
+                                 "Records_Server=\n";
 
 // Every key away from its default.
 const char* const FullText = "[Rollix Settings]\n"
@@ -49,7 +50,7 @@ const char* const FullText = "[Rollix Settings]\n"
                              "Resolution Y=768\n"
                              "Resolution BPP=32\n"
                              "Resolution Frequency=85\n"
-                             "Play Fullscreen=0\n"
+                             "Play Fullscreen=1\n"
                              "Texture compression=2\n"
                              "Selected_Monitor=1\n"
                              "Master_Volume=37\n"
@@ -66,7 +67,8 @@ const char* const FullText = "[Rollix Settings]\n"
                              "Joy_Menu=11\n"
                              "lv=ecr\n"
                              "Music_Volume=45\n"
-                             "Upload_Replays=1\n";
+                             "Upload_Replays=1\n"
+                             "Records_Server=https://records.example/rollix/\n";
 
 TEST(SettingsFile, DefaultsAreWrittenInTheirOrder) {
     EXPECT_EQ(SettingsText(DefaultSettings(Desktop)), DefaultsText);
@@ -82,7 +84,7 @@ TEST(SettingsFile, EveryKeyReadsBackAndWritesTheSameText) {
     EXPECT_EQ(s.ResolutionY, 768);
     EXPECT_EQ(s.ResolutionBits, 32);
     EXPECT_EQ(s.ResolutionFrequency, 85);
-    EXPECT_FALSE(s.PlayFullscreen);
+    EXPECT_TRUE(s.PlayFullscreen);
     EXPECT_EQ(s.TextureCompression, 2);
     EXPECT_EQ(s.SelectedMonitor, 1);
     EXPECT_EQ(s.MasterVolume, 37);
@@ -100,6 +102,7 @@ TEST(SettingsFile, EveryKeyReadsBackAndWritesTheSameText) {
     EXPECT_EQ(s.Languages, "ecr");
     EXPECT_EQ(s.MusicVolume, 45);
     EXPECT_TRUE(s.UploadReplays);
+    EXPECT_EQ(s.RecordsServer, "https://records.example/rollix/");
     EXPECT_EQ(SettingsText(s), FullText);
 }
 
@@ -108,7 +111,9 @@ TEST(SettingsFile, EveryKeyReadsBackAndWritesTheSameText) {
 TEST(SettingsFile, AChangeToAnyKeyIsWhatTheNextSaveWrites) {
     const std::vector<std::pair<std::function<void(TSettings&)>, std::string>> changes = {
         {[](TSettings& s) { s.ResolutionX = 800; }, "Resolution X=800\n"},
-        {[](TSettings& s) { s.PlayFullscreen = true; }, "Play Fullscreen=1\n"},
+        {[](TSettings& s) { s.PlayFullscreen = false; }, "Play Fullscreen=0\n"},
+        {[](TSettings& s) { s.RecordsServer = "http://10.0.0.2:8080/"; },
+         "Records_Server=http://10.0.0.2:8080/\n"},
         {[](TSettings& s) { s.MasterVolume = 12; }, "Master_Volume=12\n"},
         {[](TSettings& s) { s.Language = "polski"; }, "Language=polski\n"},
         {[](TSettings& s) { s.KeybLeft = 3; }, "Keyb_Left=3\n"},
@@ -201,6 +206,24 @@ TEST(SettingsFile, DamagedTextGivesDefaultsWithoutFailing) {
     }
 }
 
+TEST(SettingsFile, OnlyTextNoSettingsFileHasIsDamage) {
+    const struct {
+        std::string Text;
+        bool Damaged;
+    } cases[] = {
+        {"", false},
+        {"\n\n", false},
+        {DefaultsText, false},
+        {"[Rollix Settings]\nKeyb_Left=99\n", false}, // out of range: that key alone takes its default
+        {"[Rollix Settings]\nfoo\n[Other]\nx=1\n", false},
+        {std::string("\0\0\xff\xfe[Rollix", 12), true},
+        {"Master_Volume=5\n", true},          // no section of ours at all
+        {"[Other]\nMaster_Volume=5\n", true}, // the same
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!SettingsDamage(c.Text).empty(), c.Damaged) << c.Text;
+}
+
 // Sets one variable of the environment for a test's length.
 class TEnvGuard {
   public:
@@ -248,6 +271,37 @@ TEST(SettingsFile, SavedAtomicallyAndReadAtTheNextStart) {
     FileWriteCall = ::write;
     LoadSettingsFile(Desktop);
     EXPECT_EQ(Settings.KeybJump, 36);
+    std::filesystem::remove_all(dir);
+    SettingsPath.clear();
+    Settings = TSettings{};
+}
+
+TEST(SettingsFile, ADamagedFileIsKeptAsideAndThePlayerTold) {
+    const TEnvGuard locale("LC_ALL", "C");
+    const std::string dir =
+        ::testing::TempDir() + "rollix-damaged-settings-" + std::to_string(::getpid()) + "/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    SettingsPath = dir + "RollixSettings.ini";
+    const std::string damaged("Master_Volume=5\n\0\x01garbage", 26);
+    {
+        std::ofstream out(SettingsPath, std::ios::binary);
+        out << damaged;
+    }
+    LoadSettingsFile(Desktop);
+    EXPECT_NE(Settings.Notice.find("damaged"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(SettingsPath)) << "moved aside before any save";
+    ASSERT_TRUE(SaveSettingsFile());
+    std::vector<std::string> aside;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind("RollixSettings.ini.damaged-", 0) == 0)
+            aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream in(aside[0], std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), damaged);
+    // The file written anew is sound, and reading it tells nothing.
+    LoadSettingsFile(Desktop);
+    EXPECT_TRUE(Settings.Notice.empty());
     std::filesystem::remove_all(dir);
     SettingsPath.clear();
     Settings = TSettings{};

@@ -96,7 +96,7 @@ class WebRecordsTest : public ::testing::Test {
     }
     void TearDown() override {
         Service.reset();
-        SetRecordsServer(DefaultRecordsServer);
+        SetRecordsServer("");
         fs::remove_all(Dir);
     }
     std::string Send(const TMubPlayer& p, std::string& error) {
@@ -367,7 +367,7 @@ TEST(WebRecordsAnswer, OnlyA2xxStatusWithAShortRecordIdIsTaken) {
     }
     site.stop();
     serving.join();
-    SetRecordsServer(DefaultRecordsServer);
+    SetRecordsServer("");
     ResetTexts();
 }
 

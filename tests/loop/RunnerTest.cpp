@@ -2,6 +2,7 @@
 #include "app/GameHooks.h"
 #include "app/HeadlessRunner.h"
 #include "app/InputScript.h"
+#include "app/InputState.h"
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "app/Random.h"
@@ -143,6 +144,7 @@ TEST(InputScript, ParsesKeysByNameAndNumber) {
 }
 
 TEST(InputScript, ErrorsNameTheFileAndLine) {
+    static const std::string LongTyped = "5 type " + std::string(65, 'a') + "\n";
     struct Case {
         const char* text;
         const char* error;
@@ -151,7 +153,10 @@ TEST(InputScript, ErrorsNameTheFileAndLine) {
         {"\n\n0 down Left\n", "keys.txt:3: tick \"0\""},
         {"-5 down Left\n", "keys.txt:1: tick \"-5\""},
         {"99999999999 down Left\n", "keys.txt:1: tick"},
-        {"5 press Left\n", "keys.txt:1: \"press\" is neither down nor up"},
+        {"5 press Left\n", "keys.txt:1: \"press\" is neither down, up nor type"},
+        {"5 type\n", "keys.txt:1: expected"},
+        {"5 type Anna Bob\n", "unexpected \"Bob\""},
+        {LongTyped.c_str(), "at most 64 bytes"},
         {"5 down Lefty\n", "keys.txt:1: unknown key \"Lefty\""},
         {"5 down 0\n5 down 70000\n", "keys.txt:2: unknown key \"70000\""}, // a lone 0 is the digit key
         {"5 down 0x0\n", "keys.txt:1: unknown key \"0x0\""},
@@ -171,11 +176,34 @@ TEST(InputScript, ErrorsNameTheFileAndLine) {
     EXPECT_NE(error.find("/nonexistent/keys.txt"), std::string::npos);
 }
 
+// A typed word reaches the name entry as its characters, in the tick named.
+TEST(InputScript, TypedTextReachesTheActiveTextInput) {
+    TInputScript script;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("3 type Zoë\n2 down Left\n", "keys.txt", script, error)) << error;
+    ASSERT_EQ(script.Events.size(), 2u);
+    EXPECT_EQ(script.Events[1].Typed, "Zoë");
+    TTextInput input;
+    input.MaxLength = 10;
+    ActiveTextInput = &input;
+    size_t next = 0;
+    ApplyScriptTick(script, next, 2);
+    EXPECT_TRUE(input.Text.empty());
+    ApplyScriptTick(script, next, 3);
+    EXPECT_EQ(input.Text, u"Zoë");
+    ActiveTextInput = nullptr;
+    ResetInputState();
+}
+
 TEST(InputScript, RoundTripsThroughItsWriter) {
     TInputScript script;
     script.Events = {
         {1, Vk::Left, true}, {2, 5, true},   {3, Vk::F1, false},      {4, '7', true},
         {5, 'Z', false},     {6, 255, true}, {7, KeyWheelDown, true}, {8, KeyTableSize - 1, true}};
+    TInputEvent typed;
+    typed.Tick = 9;
+    typed.Typed = "Anna";
+    script.Events.push_back(typed);
     const std::string text = WriteInputScript(script);
     TInputScript back;
     std::string error;

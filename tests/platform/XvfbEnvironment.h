@@ -6,9 +6,12 @@
 
 #include <string>
 #include <sys/types.h>
+#include <utility>
 
 class TXvfbEnvironment : public ::testing::Environment {
   public:
+    // The private server's screen, "WxHxDEPTH".
+    explicit TXvfbEnvironment(std::string screen = "640x480x24") : Screen(std::move(screen)) {}
     void SetUp() override;
     void TearDown() override;
     static bool Available() { return !Why().empty() ? false : HaveDisplay(); }
@@ -17,4 +20,5 @@ class TXvfbEnvironment : public ::testing::Environment {
   private:
     static bool& HaveDisplay();
     pid_t Server = -1;
+    std::string Screen;
 };

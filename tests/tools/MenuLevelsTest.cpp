@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -162,6 +163,39 @@ TEST_F(MenuLevels, ThePlayerRollsFromTheStartIntoEveryGate) {
         ClearKeys();
         EndTick();
     }
+}
+
+// BACK (Escape) closes a page while the player still stands in its gate: the
+// page stays closed, the player rolls out and back in, and it opens again.
+TEST_F(MenuLevels, BackClosesThePageForGoodUntilThePlayerComesBack) {
+    Load("_Menu_.map");
+    auto until = [&](int32_t most, const std::function<bool()>& done) {
+        for (int32_t tick = 0; tick < most; ++tick) {
+            if (done()) return true;
+            PlayTicks(*Level);
+        }
+        return done();
+    };
+    SetKey(Vk::Right, true);
+    ASSERT_TRUE(until(1500, [&] { return Level->MenuPage == 5; }));
+    SetKey(Vk::Right, false);
+    PlayTicks(*Level, 30);
+    ASSERT_EQ(Level->MenuPage, 5);
+    SetKey(Vk::Escape, true);
+    PlayTicks(*Level);
+    SetKey(Vk::Escape, false);
+    EXPECT_EQ(Level->MenuPage, 0);
+    PlayTicks(*Level, 200);
+    EXPECT_EQ(Level->MenuPage, 0) << "the gate the player stands in does not reopen its page";
+    SetKey(Vk::Left, true);
+    PlayTicks(*Level, 120);
+    SetKey(Vk::Left, false);
+    EXPECT_EQ(Level->MenuPage, 0);
+    SetKey(Vk::Right, true);
+    EXPECT_TRUE(until(1500, [&] { return Level->MenuPage == 5; })) << "coming back opens it again";
+    SetKey(Vk::Right, false);
+    ClearKeys();
+    EndTick();
 }
 
 // A scene plays by itself: no key is pressed, and within a few seconds the

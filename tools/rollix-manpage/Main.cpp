@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
             ".PP\n"
             "Started without options, the game opens its start window, whose options choose the "
             "language (English, Czech, Slovak, Polish or Russian), the display mode, the sound device "
-            "and the keys. Arrow keys roll and jump, Control is turbo, Escape opens the game menu and "
-            "F1 the level's help.\n";
+            "and the keys. Left and Right roll, Control is turbo, Up jumps only while the character "
+            "carries a hiccup boost, Escape opens the game menu (whose EXIT LEVEL leads to the level "
+            "choice) and F1 the level's help.\n";
     page += ".SH OPTIONS\n";
     for (size_t i = 0; i < OptionHelpCount; ++i) {
         page += ".TP\n" + RoffUsage(OptionHelp[i].Usage) + "\n";

@@ -179,7 +179,8 @@ TGeneratedPicture Sign(TLetterer& letters, const TSignWord& word) {
     return std::move(c.P);
 }
 
-// The veil behind an open page: deep night blue, translucent, a touch
+// The veil behind an open page: deep night blue, nearly opaque (the signs
+// of the scene must not show through the page's text), a touch
 // lighter at the top; a faint dither keeps the stretch from banding.
 TGeneratedPicture PageVeil() {
     const int32_t size = 64;
@@ -189,7 +190,7 @@ TGeneratedPicture PageVeil() {
             const float v = float(y) / float(size - 1);
             const float dither = (float(Hash(x, y, 811) % 5) - 2.0f) / 255.0f;
             const TColour col = Mix({0.05f, 0.06f, 0.16f}, {0.02f, 0.03f, 0.09f}, v);
-            c.Set(x, y, {col.R + dither, col.G + dither, col.B + dither}, 0.66f);
+            c.Set(x, y, {col.R + dither, col.G + dither, col.B + dither}, 0.9f);
         }
     return std::move(c.P);
 }

@@ -1,0 +1,200 @@
+// Timed rounds on the shipped main level, played headless through the real
+// main loop with a real "MubDat.ini": a round is one run against its clock.
+// A pass through the star gate or a death puts the player back at the start
+// with the round's points while the clock goes on; the clock alone ends the
+// round, whose result is stored as it ends; leaving through the game menu
+// stores nothing.
+#include "app/GameHooks.h"
+#include "app/HeadlessRunner.h"
+#include "app/InputScript.h"
+#include "app/LoopLevel.h"
+#include "app/Paths.h"
+#include "app/Random.h"
+#include "assets/MassFile.h"
+#include "assets/TexLib.h"
+#include "audio/MusicMan.h"
+#include "game/GameMan.h"
+#include "game/MubDat.h"
+#include "game/ReplayRun.h"
+#include "level/Mechanics.h"
+
+#include "LevelWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace level_world;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t TwoMinutes = 12000;
+
+class RoundGameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf"))
+            GTEST_SKIP() << "the content has not been built";
+        ResetLevelGlobals();
+        InitAppDir(ROLLIX_BUILD_DIR);
+        MassFile.Create();
+        TexLib.Clear();
+        TexLib.LoadLibrary();
+        CreateMechanics();
+        AudioDeviceOpener = nullptr;
+        Dir = fs::temp_directory_path() / ("rollix-rounds-" + std::to_string(::getpid()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        GameDataFile = (Dir / "MubDat.ini").string();
+        TGameRecords stored;
+        stored.AddPlayer(u"Ann");
+        ASSERT_TRUE(SaveGameData(stored, GameDataFile));
+        InstallGameHooks();
+        FillRandomTable();
+        Seed(100);
+        std::string why;
+        ASSERT_TRUE(LoadRunLevel("Zestars.map", why)) << why;
+        Level = CurrentLevel;
+    }
+    void TearDown() override {
+        ResetGame();
+        GameDataFile.clear();
+        TexLib.Clear();
+        MassFile.Clear();
+        ResetMechanics();
+        ResetLevelGlobals();
+        fs::remove_all(Dir);
+    }
+    // A round of that length started from the game menu, its help closed.
+    void StartRound(int32_t length) {
+        Level->StartRound(length);
+        Level->CloseHelp();
+    }
+    TInputScript GateScript() const {
+        TInputScript script;
+        std::string error;
+        EXPECT_TRUE(
+            LoadInputScript(std::string(ROLLIX_SOURCE_DIR) + "/scripts/zestars-gate.txt", script, error))
+            << error;
+        return script;
+    }
+    int32_t StoredBest(int32_t length) const {
+        TGameRecords read;
+        std::string notice;
+        EXPECT_TRUE(LoadGameData(read, GameDataFile, notice));
+        return read.CurrentPlayer ? read.RoundBest(*read.CurrentPlayer, "Zestars.map", length) : -2;
+    }
+    // Runs until the clock ends the round; the tick it ended at.
+    int32_t RunToTheEnd(int32_t most) {
+        int32_t endedAt = 0;
+        RunScriptedTicks(most, {}, [&](int32_t) {
+            if (Level->RoundOver && endedAt == 0) endedAt = Level->TickCounter;
+        });
+        return endedAt;
+    }
+
+    fs::path Dir;
+    TLevel* Level = nullptr;
+};
+
+TEST_F(RoundGameTest, AGatePassGoesOnFromTheStartWithThePointsAndTheClock) {
+    StartRound(TwoMinutes);
+    const TVec2 start = Level->Player()->Centre;
+    int32_t pointsAtGate = 0, respawnedAt = 0;
+    RunScriptedTicks(2300, GateScript(), [&](int32_t) {
+        const TRollix* p = Level->Player();
+        if (Level->RestartPending && pointsAtGate == 0) pointsAtGate = p->Points;
+        if (pointsAtGate > 0 && respawnedAt == 0 && !Level->RestartPending) respawnedAt = Level->TickCounter;
+    });
+    ASSERT_GT(pointsAtGate, 0) << "the gate script reaches the star gate";
+    ASSERT_GT(respawnedAt, 0);
+    // The same level goes on: no switch, no restart of the clock or the run.
+    EXPECT_EQ(CurrentLevel, Level);
+    EXPECT_FALSE(Level->TransitionActive);
+    EXPECT_EQ(Level->TickCounter, 2300);
+    EXPECT_EQ(Level->RoundTimeLeft, TwoMinutes - 2300);
+    EXPECT_FALSE(Level->Finished) << "a round is no finished run";
+    EXPECT_EQ(Level->Player()->Points, pointsAtGate);
+    EXPECT_LT(std::abs(Level->Player()->Centre.X - start.X), 400.0f) << "back at the start";
+    EXPECT_EQ(RunToTheEnd(TwoMinutes), TwoMinutes);
+    EXPECT_TRUE(Level->RoundOver);
+    EXPECT_TRUE(Level->RoundStored);
+    // A first round has no earlier best to beat.
+    EXPECT_FALSE(Level->RoundNewRecord);
+    EXPECT_EQ(StoredBest(TwoMinutes), Level->Player()->Points);
+    EXPECT_GE(Level->Player()->Points, pointsAtGate);
+    // The replay of the round is one run: it plays back to the same end.
+    const uint64_t end = ReplayStateHash(*Level);
+    Level->UseReplay(Level->RecordedReplay());
+    Level->RestartLevel(true, false);
+    RunToTheEnd(TwoMinutes);
+    EXPECT_EQ(Level->TickCounter, TwoMinutes);
+    EXPECT_EQ(ReplayStateHash(*Level), end);
+}
+
+TEST_F(RoundGameTest, ADeathKeepsThePointsAndTheClock) {
+    StartRound(TwoMinutes);
+    int32_t pointsAtDeath = 0;
+    RunScriptedTicks(1700, GateScript(), [&](int32_t tick) {
+        if (tick != 1200) return;
+        TRollix& p = *Level->Player();
+        pointsAtDeath = p.Points;
+        Level->Characters.Kill(p, nullptr);
+    });
+    ASSERT_GT(pointsAtDeath, 0);
+    EXPECT_FALSE(Level->Player()->Dead) << "the player is back";
+    EXPECT_EQ(Level->TickCounter, 1700);
+    EXPECT_EQ(Level->RoundTimeLeft, TwoMinutes - 1700);
+    EXPECT_GE(Level->Player()->Points, pointsAtDeath);
+    EXPECT_EQ(RunToTheEnd(TwoMinutes), TwoMinutes);
+    EXPECT_EQ(StoredBest(TwoMinutes), Level->Player()->Points);
+}
+
+TEST_F(RoundGameTest, ABetterRoundIsANewRecordAndAWorseOneKeepsTheBest) {
+    StartRound(TwoMinutes);
+    RunScriptedTicks(1500, GateScript());
+    const int32_t first = Level->Player()->Points;
+    ASSERT_GT(first, 0);
+    RunToTheEnd(TwoMinutes);
+    ASSERT_EQ(StoredBest(TwoMinutes), first);
+    // Escape on the round-over screen: the menu over a level ready to play again.
+    Level->RoundOver = false;
+    Level->RestartLevel(false, false);
+    EXPECT_EQ(Level->RoundTimeLeft, TwoMinutes);
+    EXPECT_FALSE(Level->RoundStored);
+    RunScriptedTicks(1500, GateScript(), [&](int32_t tick) {
+        if (tick == 1400) Level->Player()->Points = first + 7;
+    });
+    RunToTheEnd(TwoMinutes);
+    EXPECT_TRUE(Level->RoundNewRecord);
+    EXPECT_EQ(StoredBest(TwoMinutes), first + 7);
+    Level->RoundOver = false;
+    Level->RestartLevel(false, false);
+    RunToTheEnd(TwoMinutes);
+    EXPECT_FALSE(Level->RoundNewRecord);
+    EXPECT_EQ(StoredBest(TwoMinutes), first + 7);
+}
+
+TEST_F(RoundGameTest, ARoundLeftThroughTheMenuStoresNothing) {
+    StartRound(TwoMinutes);
+    RunScriptedTicks(1500, GateScript());
+    ASSERT_GT(Level->Player()->Points, 0);
+    // Another round from the menu ends this one.
+    Level->OpenGameMenu();
+    Level->StartRound(30000);
+    EXPECT_EQ(Level->RoundTimeLeft, 30000);
+    EXPECT_EQ(Level->Player()->Points, 0);
+    EXPECT_EQ(StoredBest(TwoMinutes), -1);
+    // So does the way out to the level choice.
+    Level->CloseHelp();
+    RunScriptedTicks(1500, GateScript());
+    Level->OpenGameMenu();
+    Level->ActivateGameMenuRow(TGameMenuRow::ExitLevel);
+    RunScriptedTicks(5, {});
+    EXPECT_EQ(CurrentLevel->ShortFileName(), "_Menu_.map");
+    EXPECT_EQ(StoredBest(30000), -1);
+}
+
+} // namespace
