@@ -28,6 +28,7 @@ struct TGlyph {
 
 struct TRgba8 {
     uint8_t R = 255, G = 255, B = 255, A = 255;
+    friend bool operator==(const TRgba8&, const TRgba8&) = default;
 };
 
 // A text as it was drawn: the box its glyphs cover, in the units of the

@@ -39,6 +39,10 @@ constexpr const char* MenuTickSound = "FX\\Menu tick.ogg";
 constexpr const char* EndScreenPicture = "Credits\\zestars_endscreen_1024.jpg";
 constexpr const char* SparkPicture = "Effects\\hvezda_4.png";
 constexpr int32_t NameLength = 10;
+// The rows of the menus' lists, 46 apart before their scale: the tallest
+// letters of the five languages (Czech capitals with carons, Cyrillic with
+// descenders) stay clear of the next row.
+constexpr float MenuRowHeight = 46.0f;
 // How long the menu's notice line (a refused action) stays, and a notice over play.
 constexpr int32_t NoticeTicks = 300;
 constexpr int32_t GameNoticeTicksShown = 1000;
@@ -87,18 +91,45 @@ void RepeatMenuKeys(TMenuKeys& k, bool heldPrev, bool heldNext, bool heldSelect)
     }
 }
 
-void ReadMenuKeys(TMenuKeys& k) {
+namespace {
+struct TMenuKeyOf {
+    uint32_t Bit;
+    int32_t Key;
+};
+constexpr TMenuKeyOf MenuKeyCodes[] = {{MenuKeyBit::Up, Vk::Up},        {MenuKeyBit::Down, Vk::Down},
+                                       {MenuKeyBit::Left, Vk::Left},    {MenuKeyBit::Right, Vk::Right},
+                                       {MenuKeyBit::Enter, Vk::Return}, {MenuKeyBit::Mouse, KeyMouseLeft}};
+} // namespace
+
+uint32_t HeldMenuKeys() {
+    uint32_t held = 0;
+    for (const TMenuKeyOf& k : MenuKeyCodes)
+        if (IsKeyDown(k.Key)) held |= k.Bit;
+    return held;
+}
+
+void ReadMenuKeys(TMenuKeys& k, uint32_t ignored) {
     TMenuJoystick j;
     if (MenuJoystickHook) MenuJoystickHook(j);
     if (!j.Enabled) j = TMenuJoystick{};
+    auto pressed = [&](int32_t key) {
+        for (const TMenuKeyOf& m : MenuKeyCodes)
+            if (m.Key == key && (ignored & m.Bit)) return false;
+        return IsNewPress(key);
+    };
+    auto down = [&](int32_t key) {
+        for (const TMenuKeyOf& m : MenuKeyCodes)
+            if (m.Key == key && (ignored & m.Bit)) return false;
+        return IsKeyDown(key);
+    };
     k.KeyPrev =
-        IsNewPress(Vk::Up) || IsNewPress(Vk::Left) || IsNewPress(KeyWheelUp) || j.UpPressed || j.LeftPressed;
-    k.KeyNext = IsNewPress(Vk::Down) || IsNewPress(Vk::Right) || IsNewPress(KeyWheelDown) || j.DownPressed ||
+        pressed(Vk::Up) || pressed(Vk::Left) || IsNewPress(KeyWheelUp) || j.UpPressed || j.LeftPressed;
+    k.KeyNext = pressed(Vk::Down) || pressed(Vk::Right) || IsNewPress(KeyWheelDown) || j.DownPressed ||
                 j.RightPressed;
-    const bool heldPrev = IsKeyDown(Vk::Up) || IsKeyDown(Vk::Left) || j.UpHeld || j.LeftHeld;
-    const bool heldNext = IsKeyDown(Vk::Down) || IsKeyDown(Vk::Right) || j.DownHeld || j.RightHeld;
-    k.KeySelect = IsNewPress(Vk::Return) || j.JumpPressed || IsNewPress(KeyMouseLeft);
-    const bool heldSelect = IsKeyDown(Vk::Return) || j.JumpHeld || IsKeyDown(KeyMouseLeft);
+    const bool heldPrev = down(Vk::Up) || down(Vk::Left) || j.UpHeld || j.LeftHeld;
+    const bool heldNext = down(Vk::Down) || down(Vk::Right) || j.DownHeld || j.RightHeld;
+    k.KeySelect = pressed(Vk::Return) || j.JumpPressed || pressed(KeyMouseLeft);
+    const bool heldSelect = down(Vk::Return) || j.JumpHeld || down(KeyMouseLeft);
     RepeatMenuKeys(k, heldPrev, heldNext, heldSelect);
     k.KeyBack = IsNewPress(Vk::Escape) || j.MenuPressed;
 }
@@ -331,7 +362,9 @@ void TLevel::DrawGameNotice() {
     SetLighting(false);
     // A dark band under the text, fading out in the notice's last second.
     const int32_t fade = std::min(GameNoticeTicks, 100) * 255 / 100;
-    const float top = h - 130.0f;
+    // Above the status line's time and bonus, below the player: room for
+    // three lines.
+    const float top = h - 240.0f;
     TRenderBackend& r = Renderer();
     r.Disable(Gl::Texture2D);
     SetBlend(Gl::SrcAlpha, Gl::OneMinusSrcAlpha);
@@ -339,8 +372,8 @@ void TLevel::DrawGameNotice() {
     r.Begin(Gl::Quads);
     r.Vertex2f(40.0f, top);
     r.Vertex2f(984.0f, top);
-    r.Vertex2f(984.0f, h - 20.0f);
-    r.Vertex2f(40.0f, h - 20.0f);
+    r.Vertex2f(984.0f, top + 96.0f);
+    r.Vertex2f(40.0f, top + 96.0f);
     r.End();
     r.Enable(Gl::Texture2D);
     ResetBlending();
@@ -645,7 +678,7 @@ void TLevel::DrawGameMenu() {
         }
         list.Y = h * 0.5f - 70.0f;
         list.Cyclic = true;
-        list.RowHeight = 38.0f;
+        list.RowHeight = MenuRowHeight;
         list.VisibleRows = 5;
         list.Index = PlayerRow;
         font.DrawTextCentred(Text(MenuText::ChoosePlayer), title, true, 1.0f, h * 0.5f - 110.0f, 512.0f);
@@ -653,15 +686,17 @@ void TLevel::DrawGameMenu() {
         return;
     }
     list.Texts = GameMenuRows(list.Colours);
-    list.Y = h * 0.5f - 140.0f;
-    list.RowHeight = 39.0f;
+    list.RowHeight = MenuRowHeight + 1.0f;
+    const float rows = float(list.Texts.size()) * list.RowHeight * list.Scale;
+    // The rows with the line under them fit a wide screen's shorter height too.
+    list.Y = std::min(h * 0.5f - 140.0f, h - rows - 60.0f);
     list.VisibleRows = int32_t(list.Texts.size());
     list.Index = GameMenuIndex;
     int32_t first = 0;
     DrawMenuList(list, first);
     if (MenuGame && MenuGame->HasCurrentPlayer())
-        font.DrawTextCentred(MenuGame->CurrentPlayerName(), title, true, 1.0f, h * 0.5f - 185.0f, 512.0f);
-    const float below = list.Y + float(list.Texts.size()) * 39.0f * 0.8f + 20.0f;
+        font.DrawTextCentred(MenuGame->CurrentPlayerName(), title, true, 1.0f, list.Y - 45.0f, 512.0f);
+    const float below = list.Y + rows + 12.0f;
     const std::vector<TGameMenuRow> actions = GameMenuActions();
     const bool exitRow = GameMenuIndex >= 0 && GameMenuIndex < int32_t(actions.size()) &&
                          actions[size_t(GameMenuIndex)] == TGameMenuRow::ExitLevel;
@@ -688,12 +723,14 @@ void TLevel::DrawHelp() {
         font.DrawTextCentred(title.empty() ? Text(MenuText::LevelTitles + index) : title, Rgba(80, 167, 220),
                              true, 1.0f, 20.0f, w * 0.5f);
     }
-    float y = 50.0f;
+    // The goal, wrapped under the title, then the hint under it.
+    float y = 70.0f;
     const std::u16string goal = LevelTask(file);
-    font.DrawText(goal, Rgba(90, 187, 250), 0.8f, y, 50.0f);
+    y += font.DrawTextBox(goal, Rgba(90, 187, 250), w - 100.0f, false, 0.0f, 0.0f, 0.8f, y, 50.0f);
     if (!goal.empty()) {
-        font.DrawText(Text(MenuText::Hint), Rgba(80, 220, 167), 1.0f, 100.0f, 50.0f);
-        y = 140.0f;
+        y += 40.0f;
+        font.DrawText(Text(MenuText::Hint), Rgba(80, 220, 167), 1.0f, y, 50.0f);
+        y += 40.0f;
         y += font.DrawTextBox(LevelHint(file), Rgba(180, 190, 205), w - 120.0f, false, 0.0f, 0.0f, 0.7f, y,
                               60.0f);
     }

@@ -36,8 +36,16 @@ struct TPlayerJoystick {
 };
 extern std::function<TPlayerJoystick()> PlayerJoystickHook;
 
-// Reads one tick of menu keys from the key tables (and the joystick).
-void ReadMenuKeys(TMenuKeys& keys);
+// The keys the menus move and choose with, as bits of a mask of keys to
+// leave out (a key held from before a page opened).
+namespace MenuKeyBit {
+constexpr uint32_t Up = 1, Down = 2, Left = 4, Right = 8, Enter = 16, Mouse = 32;
+}
+// The bits of those keys held now.
+uint32_t HeldMenuKeys();
+// Reads one tick of menu keys from the key tables (and the joystick); keys
+// in the mask count as neither pressed nor held.
+void ReadMenuKeys(TMenuKeys& keys, uint32_t ignored = 0);
 // The auto-repeat half of ReadMenuKeys, for held states already known.
 void RepeatMenuKeys(TMenuKeys& keys, bool heldPrev, bool heldNext, bool heldSelect);
 

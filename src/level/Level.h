@@ -390,8 +390,8 @@ class TLevel {
     void OpenMenuPage(int32_t page);
     void CloseMenuPage();
     // The keys held when a page opened (the player rolling into its gate)
-    // move nothing on it until they are let go.
-    bool PageKeysHeld = false;
+    // move nothing on it until they are let go (MenuKeyBit bits).
+    uint32_t PageKeysHeld = 0;
     // Runs in every play tick (a level with no page open does nothing).
     void StepMenuLevel();
     void DrawMenuPages(int32_t opacity);

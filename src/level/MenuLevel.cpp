@@ -72,7 +72,7 @@ void TLevel::OpenMenuPage(int32_t page) {
     // The key that rolled the player into the gate is still held: it must
     // not go on to move the page's selection.
     MenuKeys = TMenuKeys{};
-    PageKeysHeld = true;
+    PageKeysHeld = HeldMenuKeys();
 }
 
 void TLevel::CloseMenuPage() {
@@ -93,18 +93,9 @@ void TLevel::StepMenuLevel() {
     RecordSite(21903);
     SetTextInputActive(false);
     ++MenuTicks;
-    ReadMenuKeys(MenuKeys);
-    if (PageKeysHeld) {
-        const bool held = IsKeyDown(Vk::Up) || IsKeyDown(Vk::Down) || IsKeyDown(Vk::Left) ||
-                          IsKeyDown(Vk::Right) || IsKeyDown(Vk::Return) || IsKeyDown(KeyMouseLeft);
-        if (held) {
-            const bool back = MenuKeys.KeyBack;
-            MenuKeys = TMenuKeys{};
-            MenuKeys.KeyBack = back;
-        } else {
-            PageKeysHeld = false;
-        }
-    }
+    // A key held since the page opened counts once it has been let go.
+    PageKeysHeld &= HeldMenuKeys();
+    ReadMenuKeys(MenuKeys, PageKeysHeld);
     if (MenuNoticeTicks > 0 && --MenuNoticeTicks == 0) MenuNotice.clear();
     // Escape that closes a page is the page's alone: the main loop must not
     // also leave the level with it.
@@ -240,7 +231,7 @@ void TLevel::DrawMenuPages(int32_t opacity) {
     const float ox = 212.0f, oy = h * 0.5f - 250.0f, cx = ox + 243.0f;
     const TRgba8 title = c(255, 255, 200), plain = c(220, 230, 255), back = c(255, 90, 50);
     list.X = cx;
-    list.RowHeight = 38.0f;
+    list.RowHeight = 46.0f; // the tallest letters stay clear of the next row
     list.Scale = 0.8f;
     int32_t first = 0;
     switch (MenuPage) {
@@ -325,6 +316,12 @@ std::vector<std::u16string> TLevel::LevelSelectionRows(std::vector<TRgba8>& colo
     return rows;
 }
 
+namespace {
+// The record tables on the right of the level selection: where the first
+// starts, and each one's width.
+constexpr float TablesLeft = 430.0f, TableWidth = 250.0f;
+} // namespace
+
 void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
     const float ox = 22.0f, oy = h * 0.5f - 330.0f;
     auto c = [&](int32_t r, int32_t g, int32_t b) { return Rgba(r, g, b, a); };
@@ -338,7 +335,10 @@ void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
     list.X = ox + 10.0f;
     list.Y = oy + 373.0f;
     list.Cyclic = true;
-    list.RowHeight = 31.0f;
+    // Rows 42 apart (at 0.69 that is 29 screen units): the tallest letters
+    // of the five languages (Cyrillic capitals, Czech carons) stay clear of
+    // the next row.
+    list.RowHeight = 42.0f;
     list.Scale = 0.69f;
     list.VisibleRows = 10;
     list.Centred = false;
@@ -374,8 +374,11 @@ void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
             Text(MenuText::ScoreJewels) + u" " + Utf8ToUtf16(std::to_string(info.Jewels)) + u" " +
             Text(MenuText::PlusSecrets) + u" " + Utf8ToUtf16(std::to_string(info.Secrets)) + u" " +
             Text(MenuText::PlusBonus) + u" " + Utf8ToUtf16(std::to_string(info.Bonus));
-        if (has) font.DrawText(breakdown, label, 0.5f, y, ox + 20.0f);
-        y += 26.0f;
+        // The make-up wraps before the record tables on the right.
+        const float madeUp = has ? font.DrawTextBox(breakdown, label, TablesLeft - ox - 40.0f, false, 0.0f,
+                                                    0.0f, 0.5f, y, ox + 20.0f)
+                                 : 0.0f;
+        y += std::max(26.0f, madeUp + 12.0f);
         line(MenuText::BestTime, has ? RecordTimeText(info.BestTime) : u"-");
         line(MenuText::BestScore, has ? RecordScoreText(info.BestScore) : u"-");
         line(MenuText::TotalScore, ThousandsText(MenuGame->TotalBestScore()));
@@ -391,14 +394,23 @@ void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const TRgba8 shade = shades[std::min<size_t>(i, 3)];
             if (!rows[i].Name.empty()) {
-                font.DrawText(Utf8ToUtf16(std::to_string(i + 1)) + u": " + rows[i].Name, shade, 0.6f, y, x);
                 const std::u16string v =
                     u"| " + (times ? RecordTimeText(rows[i].Value) : RecordScoreText(rows[i].Value));
-                font.DrawText(v, shade, 0.6f, y, x + 250.0f - font.TextWidth(v) * 0.6f);
+                const float valueWidth = font.TextWidth(v) * 0.6f;
+                // A name too wide for its row is cut short before the value.
+                std::u16string who = Utf8ToUtf16(std::to_string(i + 1)) + u": " + rows[i].Name;
+                const float room = TableWidth - valueWidth - 10.0f;
+                if (font.TextWidth(who) * 0.6f > room) {
+                    while (!who.empty() && font.TextWidth(who + u"..") * 0.6f > room)
+                        who.pop_back();
+                    who += u"..";
+                }
+                font.DrawText(who, shade, 0.6f, y, x);
+                font.DrawText(v, shade, 0.6f, y, x + TableWidth - valueWidth);
             }
             y += 30.0f;
         }
     };
-    table(430.0f, MenuText::BestScoreTable, info.BestScores, false);
-    table(720.0f, MenuText::BestTimeTable, info.BestTimes, true);
+    table(TablesLeft, MenuText::BestScoreTable, info.BestScores, false);
+    table(TablesLeft + 290.0f, MenuText::BestTimeTable, info.BestTimes, true);
 }

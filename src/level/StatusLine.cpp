@@ -418,8 +418,8 @@ void TLevel::DrawStatusLine() {
     font.DrawText(StatusTimeText(shown), {200, 200, 255, 170}, s, h - 50.0f - 13.0f * s,
                   512.0f - timeWidth * 0.5f);
 
-    // Bonus.
-    if (title != "bonus") {
+    // Bonus; a timed round earns none (the clock, not a finish, ends it).
+    if (title != "bonus" && RoundLength <= 0) {
         const int64_t left = std::max<int64_t>(0, int64_t(Header.BonusSeconds) * 10 - time / 10);
         const std::string digits = std::to_string(left);
         const std::u16string label = Text(TextBonus) + u": ";

@@ -398,7 +398,7 @@ TEST_F(GameMenuTest, ANameOfElevenLettersKeepsTenAndItsEnterPicksNoRow) {
 TEST_F(GameMenuTest, ANewPlayerNamedInATutorialStaysInIt) {
     Start({u"Ann"}, "Tutorial 11.map");
     Run(20);
-    Run(9, Taps({"Escape", "Down", "Down", "Down", "Enter"}));
+    Run(11, Taps({"Escape", "Down", "Down", "Down", "Enter"}));
     ASSERT_TRUE(L().NameEntry);
     for (char16_t ch : std::u16string(u"Bo"))
         TypeCharacter(ch);
@@ -470,7 +470,7 @@ TEST_F(GameMenuTest, ATwoMinuteRoundEndsAtTick12000AndItsBestIsTheRowsRecord) {
     EXPECT_EQ(GameMan->RoundBest(*GameMan->CurrentPlayer, "Zestars.map", 12000), 250);
     std::vector<TRgba8> colours;
     const auto rows = L().GameMenuRows(colours);
-    ASSERT_EQ(rows.size(), 10u); // a restarted level has not run 10 ticks
+    ASSERT_EQ(rows.size(), 11u); // a restarted level has not run 10 ticks
     EXPECT_EQ(rows[1], u"PLAY 2 MINUTES ROUND (record: 250)");
     EXPECT_EQ(rows[2], u"PLAY 5 MINUTES ROUND"); // no best of five minutes yet
     const auto saved = Saved();

@@ -119,10 +119,14 @@ TEST_F(GameProfilesTest, WithoutAPlayerAFinishedLevelIsOnlyNoted) {
     EXPECT_FALSE(fs::exists(GameDataFile));
 }
 
-TEST_F(GameProfilesTest, ADamagedProfileIsToldOnce) {
+// The first level played says so on screen, once; the next level does not.
+TEST_F(GameProfilesTest, ADamagedProfileIsToldOnScreenOnce) {
     { std::ofstream(GameDataFile, std::ios::trunc) << "not a profile"; }
     ASSERT_TRUE(GameHooks.LoadLevel("Tutorial 03.map"));
     EXPECT_EQ(GameMan->CurrentPlayer, nullptr);
-    EXPECT_NE(GameMan->TakeDataNotice().find("damaged"), std::string::npos);
+    EXPECT_NE(CurrentLevel->GameNotice.find(u"damaged"), std::u16string::npos);
+    EXPECT_GT(CurrentLevel->GameNoticeTicks, 0);
     EXPECT_TRUE(GameMan->TakeDataNotice().empty());
+    ASSERT_TRUE(GameHooks.LoadLevel("Tutorial 03.map"));
+    EXPECT_TRUE(CurrentLevel->GameNotice.empty());
 }

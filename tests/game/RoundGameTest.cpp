@@ -139,12 +139,14 @@ TEST_F(RoundGameTest, ADeathKeepsThePointsAndTheClock) {
     int32_t pointsAtDeath = 0;
     RunScriptedTicks(1700, GateScript(), [&](int32_t tick) {
         if (tick != 1200) return;
+        // Out of air: the player drowns, and the level asks for a restart.
         TRollix& p = *Level->Player();
         pointsAtDeath = p.Points;
-        Level->Characters.Kill(p, nullptr);
+        p.Oxygen = 0;
     });
     ASSERT_GT(pointsAtDeath, 0);
     EXPECT_FALSE(Level->Player()->Dead) << "the player is back";
+    EXPECT_FALSE(Level->RestartPending);
     EXPECT_EQ(Level->TickCounter, 1700);
     EXPECT_EQ(Level->RoundTimeLeft, TwoMinutes - 1700);
     EXPECT_GE(Level->Player()->Points, pointsAtDeath);
@@ -154,7 +156,7 @@ TEST_F(RoundGameTest, ADeathKeepsThePointsAndTheClock) {
 
 TEST_F(RoundGameTest, ABetterRoundIsANewRecordAndAWorseOneKeepsTheBest) {
     StartRound(TwoMinutes);
-    RunScriptedTicks(1500, GateScript());
+    RunScriptedTicks(1500, GateScript(), nullptr);
     const int32_t first = Level->Player()->Points;
     ASSERT_GT(first, 0);
     RunToTheEnd(TwoMinutes);
@@ -179,7 +181,7 @@ TEST_F(RoundGameTest, ABetterRoundIsANewRecordAndAWorseOneKeepsTheBest) {
 
 TEST_F(RoundGameTest, ARoundLeftThroughTheMenuStoresNothing) {
     StartRound(TwoMinutes);
-    RunScriptedTicks(1500, GateScript());
+    RunScriptedTicks(1500, GateScript(), nullptr);
     ASSERT_GT(Level->Player()->Points, 0);
     // Another round from the menu ends this one.
     Level->OpenGameMenu();
@@ -189,10 +191,10 @@ TEST_F(RoundGameTest, ARoundLeftThroughTheMenuStoresNothing) {
     EXPECT_EQ(StoredBest(TwoMinutes), -1);
     // So does the way out to the level choice.
     Level->CloseHelp();
-    RunScriptedTicks(1500, GateScript());
+    RunScriptedTicks(1500, GateScript(), nullptr);
     Level->OpenGameMenu();
     Level->ActivateGameMenuRow(TGameMenuRow::ExitLevel);
-    RunScriptedTicks(5, {});
+    RunScriptedTicks(5, {}, nullptr);
     EXPECT_EQ(CurrentLevel->ShortFileName(), "_Menu_.map");
     EXPECT_EQ(StoredBest(30000), -1);
 }

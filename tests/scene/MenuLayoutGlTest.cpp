@@ -48,7 +48,10 @@ std::string Utf8(const std::u16string& s) {
 // a sliver; a text leaves the screen when its box reaches past the edge.
 std::vector<std::string> LayoutFaults(const std::vector<TDrawnText>& drawn) {
     std::vector<std::string> faults;
-    constexpr float Sliver = 1.5f;
+    // A sliver of 3 units (under 3 pixels at 1024 wide): the boxes hold the
+    // glyphs' whole pictures, so a caron over a descender's box is no overlap
+    // of the letters themselves.
+    constexpr float Sliver = 3.0f;
     // Only what lies over the scene in screen units: texts in the world (a
     // caption over a flower) have views of their own.
     std::vector<const TDrawnText*> screen;
@@ -110,6 +113,9 @@ class MenuLayoutGlTest : public ::testing::Test {
         ResetGame();
         MubFont.reset();
         Gl.reset();
+        // The pictures of the window before went with its context.
+        TexLib.Clear();
+        TexLib.LoadLibrary();
         Gl = std::make_unique<TGlWindow>("Rollix layout test", w, h);
         ASSERT_TRUE(Gl->Ready()) << Gl->Why();
         ScreenWidth = Gl->DrawnWidth;
@@ -123,13 +129,14 @@ class MenuLayoutGlTest : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(LoadRunLevel(level, error)) << error;
         GameMan->AddPlayer(u"Bob");
-        GameMan->AddPlayer(u"Ann-Kristin");
+        GameMan->AddPlayer(u"Annkristin");
         TRunScore run{12345, 1000, 999};
         GameMan->CurrentPlayer->StoreRoundRecord("Tutorial 01.map", 123456, 0, &run, 14344, GameMan.get());
         GameMan->CurrentPlayer->StoreRoundRecord("Zestars.map", 0, 60000, nullptr, 98765, GameMan.get());
         GameMan->CurrentPlayer->StoreRoundRecord("Zestars.map", 0, 12000, nullptr, 4321, GameMan.get());
         GameMan->CurrentPlayer->PlayTicks = 3599999;
-        GameMan->AddToRecordTables("Tutorial 01.map", u"Ann-Kristin", 14344, 123456);
+        GameMan->AddToRecordTables("Tutorial 01.map", u"Annkristin", 14344, 123456);
+        GameMan->AddToRecordTables("Tutorial 01.map", u"WWWWWWWWWW", 14000, 123457);
         GameMan->CurrentPlayer->LastLevel = "Tutorial 01.map";
         ASSERT_EQ(RunScriptedTicks(60, TInputScript{}, nullptr), 60);
     }

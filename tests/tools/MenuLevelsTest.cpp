@@ -165,9 +165,10 @@ TEST_F(MenuLevels, ThePlayerRollsFromTheStartIntoEveryGate) {
     }
 }
 
-// BACK (Escape) closes a page while the player still stands in its gate: the
-// page stays closed, the player rolls out and back in, and it opens again.
-TEST_F(MenuLevels, BackClosesThePageForGoodUntilThePlayerComesBack) {
+// BACK (Escape) closes a page while the player is still in its gate: the
+// page does not open again under it (it used to, at once, so BACK did
+// nothing); once the player has left the gate, coming back opens it again.
+TEST_F(MenuLevels, BackClosesThePageUntilThePlayerComesBack) {
     Load("_Menu_.map");
     auto until = [&](int32_t most, const std::function<bool()>& done) {
         for (int32_t tick = 0; tick < most; ++tick) {
@@ -176,24 +177,27 @@ TEST_F(MenuLevels, BackClosesThePageForGoodUntilThePlayerComesBack) {
         }
         return done();
     };
+    const TBox2 gate = Level->Boosts.Items[3]->Shape->Body.Bounds; // the LEVELS gate
+    auto inGate = [&] { return PointInBox(Level->Player()->Centre, gate); };
     SetKey(Vk::Right, true);
     ASSERT_TRUE(until(1500, [&] { return Level->MenuPage == 5; }));
     SetKey(Vk::Right, false);
-    PlayTicks(*Level, 30);
-    ASSERT_EQ(Level->MenuPage, 5);
     SetKey(Vk::Escape, true);
     PlayTicks(*Level);
     SetKey(Vk::Escape, false);
-    EXPECT_EQ(Level->MenuPage, 0);
-    PlayTicks(*Level, 200);
-    EXPECT_EQ(Level->MenuPage, 0) << "the gate the player stands in does not reopen its page";
+    ASSERT_EQ(Level->MenuPage, 0);
+    int32_t ticksInGate = 0;
+    while (inGate() && ticksInGate < 500) {
+        PlayTicks(*Level);
+        ++ticksInGate;
+        ASSERT_EQ(Level->MenuPage, 0)
+            << "the page opened again under the player, " << ticksInGate << " ticks after BACK";
+    }
+    EXPECT_GT(ticksInGate, 0);
+    // Back the other way: through the gate again, which opens its page.
     SetKey(Vk::Left, true);
-    PlayTicks(*Level, 120);
-    SetKey(Vk::Left, false);
-    EXPECT_EQ(Level->MenuPage, 0);
-    SetKey(Vk::Right, true);
     EXPECT_TRUE(until(1500, [&] { return Level->MenuPage == 5; })) << "coming back opens it again";
-    SetKey(Vk::Right, false);
+    SetKey(Vk::Left, false);
     ClearKeys();
     EndTick();
 }

@@ -232,7 +232,11 @@ int main(int argc, char** argv) {
             paragraph += (paragraph.empty() ? "" : "\n") + lines[i];
             ++i;
         }
-        body += "<p>" + inl.Render(paragraph) + "</p>\n";
+        const std::string rendered = inl.Render(paragraph);
+        // A picture alone is a figure of its own, not a paragraph.
+        const bool figure =
+            rendered.rfind("<figure>", 0) == 0 && rendered.find("</figure>") + 9 == rendered.size();
+        body += figure ? rendered + "\n" : "<p>" + rendered + "</p>\n";
     }
 
     std::error_code ec;
