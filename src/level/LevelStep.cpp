@@ -34,10 +34,21 @@ constexpr const char* MenuTickSound = "FX\\Menu tick.ogg";
 // The transition to another level runs instead of play while it lasts: true
 // when the tick ends here (the fade goes on, or the switch has just become due).
 bool StepTransition(TLevel& lv, int32_t tickCount) {
+    // A level just switched to waits until its first picture is captured:
+    // the fade shows it as it was loaded.
+    if (lv.CapturePending && !lv.SwitchDue && lv.TransitionActive) {
+        // Its view is set, so that the picture shows it (the first tick's
+        // camera sets it again before anything collides with its borders).
+        lv.SetScreenSize(ScreenWidth, ScreenHeight);
+        lv.UpdateView();
+        return true;
+    }
     if (lv.FadeCounter <= 0 && lv.SwitchDelay <= 0) return false;
     Probe("transition");
     lv.AdvanceTransition(tickCount);
-    return lv.FadeCounter > 0 || lv.SwitchDue;
+    // The fade's last tick is still the fade's; when it opened the help or
+    // the game menu, the level's first tick waits for them too.
+    return lv.FadeCounter > 0 || lv.SwitchDue || lv.HelpOpen || lv.GameMenuOpen;
 }
 
 // The player's finishing time runs while it is not being swallowed.

@@ -16,8 +16,10 @@ bool IsOpenableAddress(const std::string& url) {
     RecordSite(14201);
     const bool http = url.rfind("http://", 0) == 0;
     const bool https = url.rfind("https://", 0) == 0;
-    // The game's own pages: its manual, a file on this machine.
-    const bool file = url.rfind("file:///", 0) == 0;
+    // The game's own pages: its manual, an HTML page on this machine.
+    const size_t html = url.find(".html");
+    const bool file = url.rfind("file:///", 0) == 0 && html != std::string::npos &&
+                      (html + 5 == url.size() || url[html + 5] == '#');
     if (!http && !https && !file) return false;
     if (url.size() <= (https || file ? 8u : 7u) || url.size() > 4096) return false;
     for (unsigned char c : url)

@@ -32,7 +32,7 @@ TEST(Texts, BuiltInEntriesAndReferences) {
     EXPECT_EQ(LevelTask("Tutorial 08.map"), Text(306));
     TextTable[306] = u"task six";
     EXPECT_EQ(LevelTask("Tutorial 08.map"), u"task six") << "position 7 reads entry 306";
-    EXPECT_EQ(LevelTask("Tutorial 01.map"), u"Take hiccup boost and luciferoids.");
+    EXPECT_EQ(LevelTask("Tutorial 01.map"), u"Take the hiccup boost and the jewels.");
     EXPECT_EQ(LevelHint("ZESTARS.MAP"), Text(211));
     EXPECT_EQ(LevelTask("tutorial 01.map"), u"") << "level names match exactly";
 }

@@ -711,7 +711,11 @@ TEST_F(GameMenuTest, ANewPlayersFinishedLevelIsInTheRecordsAfterTheNextStart) {
     Run(3, Taps({"Enter"}));
     ASSERT_EQ(L().ShortFileName(), "Tutorial 11.map");
     int32_t time = 0;
-    Run(50, "", [&](int32_t tick) {
+    // The fade into it ends with its help, which closes; then the level
+    // plays to its gate.
+    Run(120);
+    ASSERT_TRUE(L().HelpOpen);
+    Run(50, Taps({"Space"}), [&](int32_t tick) {
         if (tick != 40) return;
         L().Player()->Points = 5000;
         time = L().Player()->FinishTick;

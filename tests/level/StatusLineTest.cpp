@@ -70,7 +70,7 @@ std::vector<TMassFileInput> HudEntries() {
 
 // One text as the record shows it: its characters, where its first glyph
 // starts, the vertical centre of its glyphs, its size and colour.
-struct TDrawnText {
+struct TStatusText {
     std::u16string Text;
     float Left = 0, Middle = 0, Size = 0;
     std::array<uint8_t, 4> Colour{};
@@ -135,8 +135,8 @@ class StatusLine : public TLevelTest {
     }
 
     // The texts of the record, in drawing order.
-    std::vector<TDrawnText> Texts() const {
-        std::vector<TDrawnText> out;
+    std::vector<TStatusText> Texts() const {
+        std::vector<TStatusText> out;
         float pen = 0;
         for (size_t q = 0; q + 3 < Gl->Vertices.size(); q += 4) {
             auto it = GlyphByTexture.find(Gl->VertexTextures[q]);
@@ -147,7 +147,7 @@ class StatusLine : public TLevelTest {
             const auto colour = Gl->VertexColours[q];
             bool joined = false;
             if (!out.empty()) {
-                TDrawnText& t = out.back();
+                TStatusText& t = out.back();
                 if (t.Colour == colour && Near(t.Size, s, 0.001f) && Near(t.Middle, middle)) {
                     const float gap = (left - pen) / (FontSpaceWidth * s);
                     if (gap > -0.01f && std::fabs(gap - std::round(gap)) < 0.01f && gap < 4) {
@@ -162,8 +162,8 @@ class StatusLine : public TLevelTest {
         }
         return out;
     }
-    std::optional<TDrawnText> FindText(const std::u16string& text) const {
-        for (const TDrawnText& t : Texts())
+    std::optional<TStatusText> FindText(const std::u16string& text) const {
+        for (const TStatusText& t : Texts())
             if (t.Text == text) return t;
         return std::nullopt;
     }
@@ -248,13 +248,13 @@ TEST_F(StatusLine, TimeBonusAndScoreStandWhereTheStateSays) {
          BelowColour},
         {"Hud", 61234, 0, 0, 45, u"10:12.34", 0.8f, u"00:00:00", u"bonus: 0", u"bonus: 0", u"45 / 45",
          ReachedColour},
-        // 950 ticks of a round left: one second into the last ten, no pulse.
-        {"Hud", 1000, 12000, 950, 3, u"0:09.50", 0.85f, u"0:00:00", u"bonus: 900", u"bonus: 000", u"3 / 45",
-         BelowColour},
+        // 950 ticks of a round left: one second into the last ten, no pulse;
+        // a timed round earns no time bonus, so it has no bonus line.
+        {"Hud", 1000, 12000, 950, 3, u"0:09.50", 0.85f, u"0:00:00", nullptr, nullptr, u"3 / 45", BelowColour},
         // 905 left: five ticks after a full second, half-way into its pulse.
-        {"Hud", 1000, 12000, 905, 3, u"0:09.05", pulse905, u"0:00:00", u"bonus: 900", u"bonus: 000",
-         u"3 / 45", BelowColour},
-        {"Hud", 100, 12000, 5000, 50, u"0:50.00", 0.8f, u"0:00:00", u"bonus: 990", u"bonus: 000", u"50 / 45",
+        {"Hud", 1000, 12000, 905, 3, u"0:09.05", pulse905, u"0:00:00", nullptr, nullptr, u"3 / 45",
+         BelowColour},
+        {"Hud", 100, 12000, 5000, 50, u"0:50.00", 0.8f, u"0:00:00", nullptr, nullptr, u"50 / 45",
          ReachedColour},
         {"bonus", 100, 0, 0, 0, u"0:01.00", 0.8f, u"0:00:00", nullptr, nullptr, u"0 / 45", BelowColour},
     };
@@ -274,8 +274,9 @@ TEST_F(StatusLine, TimeBonusAndScoreStandWhereTheStateSays) {
         EXPECT_NEAR(time->Middle, H() - 50.0f - 13.0f * c.TimeSize, 0.02f);
         EXPECT_EQ(time->Colour, TimeColour);
         if (!c.Bonus) {
-            for (const TDrawnText& t : Texts())
-                EXPECT_NE(t.Text.substr(0, 5), u"bonus") << "a level titled bonus has no bonus line";
+            for (const TStatusText& t : Texts())
+                EXPECT_NE(t.Text.substr(0, 5), u"bonus")
+                    << "no bonus line in a level titled bonus or a round";
         } else {
             const auto whole = FindText(c.Bonus);
             ASSERT_TRUE(whole);
@@ -516,7 +517,7 @@ TEST_F(StatusLine, TheCurrentPlayersNameStandsAtTheLeft) {
     auto nameGlyphs = [&] {
         std::u16string text;
         float left = 1e9f;
-        for (const TDrawnText& t : Texts())
+        for (const TStatusText& t : Texts())
             if (t.Colour == NameColour) {
                 text += t.Text;
                 left = std::min(left, t.Left);
@@ -563,11 +564,12 @@ TEST_F(StatusLine, TutorialKeysShowUntilTheyAreUsed) {
     EXPECT_TRUE(Level->UsedLeftRight);
     Draw();
     EXPECT_TRUE(Quads(KeyLeftPicture).empty());
-    // In the main level all four show until the first stretch is passed.
+    // In the main level the arrows and Ctrl show until the first stretch
+    // is passed, and the jump key only while a hiccup boost is carried.
     Level->FileName = "Levels\\Zestars.map";
     Draw();
-    EXPECT_EQ(Quads(KeyUpPicture).size(), 1u);
-    EXPECT_NEAR(Quads(KeyUpPicture)[0].Y, cy + 50.0f, 0.01f);
+    EXPECT_TRUE(Quads(KeyUpPicture).empty()) << "Up does nothing without a hiccup";
+    EXPECT_EQ(Quads(KeyCtrlPicture).size(), 1u);
     Player().Centre.X = 5400.0f;
     Level->StepTutorialHints();
     EXPECT_TRUE(Level->FirstStepsDone);
@@ -629,7 +631,7 @@ TEST_F(StatusLine, MenuScreensAndPagesDrawTheirTexts) {
         {"game menu",
          [](TLevel& l) { l.OpenGameMenu(); },
          [](TLevel& l) { l.DrawGameMenu(); },
-         {u"PLAY FREE ROUND", u"PLAY 2 MINUTES ROUND", u"NEW PLAYER", u"CHOOSE PLAYER", u"HELP (F1)",
+         {u"RESTART LEVEL", u"EXIT LEVEL", u"NEW PLAYER", u"CHOOSE PLAYER", u"HELP (F1)",
           u"SEND MY RECORDS TO ROLLIX WEBPAGE", u"VIEW RECORDS ON ROLLIX WEBPAGE", u"EXIT ROLLIX"}},
         {"name entry",
          [](TLevel& l) {
@@ -677,7 +679,7 @@ TEST_F(StatusLine, MenuScreensAndPagesDrawTheirTexts) {
         Gl->Clear(Gl::ColorBufferBit);
         c.Draw(*Level);
         std::vector<std::u16string> drawn;
-        for (const TDrawnText& t : Texts())
+        for (const TStatusText& t : Texts())
             drawn.push_back(t.Text);
         EXPECT_FALSE(Gl->Vertices.empty()) << c.Name;
         for (const std::u16string& text : c.Shown)

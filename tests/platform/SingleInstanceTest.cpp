@@ -81,6 +81,8 @@ TEST(OpenUrl, OnlyPlainWebAddressesAreOpened) {
         {"http://example.org", true},
         {"https://", false},
         {"file:///etc/passwd", false},
+        {"file:///usr/share/rollix/manual/index.html#licence", true}, // the game's own manual
+        {"file:///tmp/x.html\n", false},
         {"javascript:alert(1)", false},
         {"https://example.org/a b", false},
         {"https://example.org/\n--help", false},

@@ -74,7 +74,10 @@ constexpr const char* QuestRun = R"(1 down Left
 // once (the headless run of the game is rollix_zestars_quests).
 void PlayTick(TLevel& level) {
     PlayTicks(level);
-    if (level.SwitchDue) level.CaptureSwitchFrame();
+    if (!level.SwitchDue) return;
+    level.CaptureSwitchFrame();
+    // No second picture and no fade here: the level plays on.
+    level.CapturePending = false;
 }
 
 TEST_F(ZestarsQuests, FlowerQuestAndStarPairPlayedToTheirRewards) {

@@ -38,17 +38,17 @@ tutorial() {
 to_level_choice_and_back() {
   tap "$1" Escape
   for i in $(seq 1 "$2"); do tap $(($1 + 10 * i)) Up; done
-  tap $(($1 + 100)) Return
+  tap $(($1 + 100)) Enter
   echo "$(($1 + 300)) down Right"
   echo "$(($1 + 700)) up Right"
-  tap $(($1 + 760)) Return
+  tap $(($1 + 760)) Enter
 }
 # EXIT ROLLIX from a tutorial's game menu, its help closed at tick $1.
 leave() {
   tap "$1" Space
   tap $(($1 + 100)) Escape
   tap $(($1 + 120)) Up
-  tap $(($1 + 140)) Return
+  tap $(($1 + 140)) Enter
   tap $(($1 + 200)) Space
 }
 
@@ -56,7 +56,7 @@ leave() {
   tap 60 Space          # the logo gives way to the main level
   tap 400 Escape        # no player yet: the game menu's Escape asks for a name
   echo "420 type Journey"
-  tap 440 Return        # the new player goes to the first tutorial
+  tap 440 Enter        # the new player goes to the first tutorial
   tutorial 900          # its help stays until a key; then the route to the gate
   tap 2800 Space        # the second tutorial's help
   to_level_choice_and_back 2850 2

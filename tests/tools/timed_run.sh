@@ -48,4 +48,4 @@ printf '5 press Left\n' > "$work/bad-keys.txt"
 status=0
 run --input "$work/bad-keys.txt" --run-for 1 > /dev/null 2> "$work/err3.txt" || status=$?
 [ "$status" -eq 2 ] || { echo "a bad keys file gave exit status $status"; cat "$work/err3.txt"; exit 1; }
-grep -q "bad-keys.txt:1: \"press\" is neither down nor up" "$work/err3.txt" || { cat "$work/err3.txt"; exit 1; }
+grep -q "bad-keys.txt:1: \"press\" is neither down, up nor type" "$work/err3.txt" || { cat "$work/err3.txt"; exit 1; }
