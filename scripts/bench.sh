@@ -6,7 +6,7 @@
 # Extra arguments go to the benchmark programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --test
 cmake -S . -B build -G Ninja -DROLLIX_BENCH=ON
 cmake --build build
 display=()

@@ -3,7 +3,7 @@
 # the whole test suite. Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --test
 # An unformatted file fails the run before anything is built.
 bash scripts/format.sh --check
 # So does a source file without its SPDX licence header.

@@ -53,7 +53,7 @@ class TPostgresServer {
                 fs::exists(version.path() / "bin" / "pg_ctl"))
                 Bin = version.path() / "bin";
         if (Bin.empty()) {
-            Reason = "PostgreSQL's initdb and pg_ctl are not installed (scripts/deps.sh installs the "
+            Reason = "PostgreSQL's initdb and pg_ctl are not installed (scripts/deps.sh --test installs the "
                      "package postgresql)";
             return;
         }

@@ -36,7 +36,8 @@ class RecordsPagesBrowserTest : public RecordsServerTest {
   protected:
     void SetUp() override {
         Chromium = FindChromium();
-        if (Chromium.empty()) GTEST_SKIP() << "Chromium is not installed (scripts/deps.sh installs it)";
+        if (Chromium.empty())
+            GTEST_SKIP() << "Chromium is not installed (scripts/deps.sh --test installs it)";
         RecordsServerTest::SetUp();
     }
     // Runs Chromium headless on the address with a fresh profile; its
