@@ -46,6 +46,8 @@ TEST_PACKAGES=(
   # the install's launcher and metadata validators, and the Debian packages
   # (dpkg-shlibdeps, and `file`, which CPack asks what is a program)
   desktop-file-utils appstream dpkg-dev file
+  # the manual pages are rendered to check them
+  groff-base
   # the window's class and icon as the desktop sees them
   x11-utils
 )

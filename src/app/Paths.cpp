@@ -88,7 +88,7 @@ std::string UserDataDir() {
 }
 
 void LogFolders() {
-    LogLine("program folder: " + AppDir);
+    LogLine("data folder: " + AppDir);
     LogLine("settings folder: " + UserConfigDir());
     LogLine("player data folder: " + UserDataDir());
 }

@@ -27,7 +27,7 @@ done
 
 play() { "$@" --headless --level Zestars --ticks 50 2> "$work/err.txt"; }
 expect_found() {
-  grep -q "program folder: $1" "$work/err.txt" || { echo "data not taken from $1:"; cat "$work/err.txt"; exit 1; }
+  grep -q "data folder: $1" "$work/err.txt" || { echo "data not taken from $1:"; cat "$work/err.txt"; exit 1; }
   grep -q '^end tick 50 ' "$work/out.txt" || { echo "the installed game did not run:"; cat "$work/out.txt" "$work/err.txt"; exit 1; }
 }
 
@@ -42,17 +42,29 @@ XDG_DATA_DIRS="$work/nothing-here:$stage/share" "$work/elsewhere/bin/rollix" --h
   > "$work/out.txt" 2> "$work/err.txt" || true
 expect_found "$stage/share/rollix/"
 
-# Nowhere: the game fails and names the program's folder.
+# Nowhere: the game fails and names the folder it ends with, its own.
 if XDG_DATA_DIRS="$work/nothing-here" "$work/elsewhere/bin/rollix" --headless --level Zestars --ticks 50 \
   > "$work/out.txt" 2> "$work/err.txt"; then
   echo "the game ran without its data"; exit 1
 fi
-grep -q "program folder: $work/elsewhere/bin/" "$work/err.txt" || { cat "$work/err.txt"; exit 1; }
+grep -q "data folder: $work/elsewhere/bin/" "$work/err.txt" || { cat "$work/err.txt"; exit 1; }
 
 # The manual page holds every option of --help.
 "$stage/bin/rollix" --help | grep -o '^  --[a-z-]*' | while read -r option; do
   pattern="\\fB$(printf '%s' "$option" | sed 's/-/\\-/g')\\fR"
   grep -qF -- "$pattern" "$stage/share/man/man6/rollix.6" || {
     echo "the manual page lacks $option"; exit 1; }
+done
+# It renders: no request is left in the text (a ".I" that does not start a
+# line prints as it is), and FILES names every place the data is looked for.
+groff -man -Tutf8 -P-cbou "$stage/share/man/man6/rollix.6" > "$work/page.txt" 2> "$work/groff.txt"
+[ ! -s "$work/groff.txt" ] || { echo "groff warns on the manual page:"; cat "$work/groff.txt"; exit 1; }
+if grep -nE '(^|[[:space:]])\.(I|B|IR|BR|TP|PP|SH)([[:space:]]|$)' "$work/page.txt"; then
+  echo "the manual page shows roff requests as text"; exit 1
+fi
+sed -n '/^FILES/,/^ENVIRONMENT/p' "$work/page.txt" | tr -s ' \n' ' ' > "$work/files.txt"
+for wanted in "program's folder, then in ../share/rollix beside it" "rollix under each folder of XDG_DATA_DIRS" \
+              RollixSettings.ini MubDat.ini; do
+  grep -qF "$wanted" "$work/files.txt" || { echo "FILES lacks: $wanted"; cat "$work/files.txt"; exit 1; }
 done
 echo "installed into $stage and ran from there"
