@@ -14,7 +14,9 @@
 #include "level/Level.h"
 #include "physics/Rollix.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 using namespace records_test;
@@ -189,6 +191,47 @@ TEST_P(ReplayVerifyTest, DamagedOrMisaddressedUploadsAreRefusedWithA4xxAndNeverQ
     int status = 0;
     Get("/replay.asp?id=12345", &status);
     EXPECT_EQ(status, 404);
+}
+
+// What a client sends is logged escaped, so that a level name or an address
+// with line breaks and terminal escapes cannot forge a log line or drive the
+// terminal that shows the log.
+TEST_P(ReplayVerifyTest, WhatClientsSendIsLoggedEscapedOnItsOwnLine) {
+    std::vector<std::string> lines;
+    std::mutex lock;
+    StopService();
+    Options.Log = [&](const std::string& line) {
+        std::lock_guard<std::mutex> hold(lock);
+        lines.push_back(line);
+    };
+    StartService();
+    const std::string id = Submit(u"Anna", 1000, {{12000, 350}});
+    TReplayFile forged = Run->Replay;
+    forged.LevelFile = "Nowhere.map\n2026-12-01T00:00:00Z 10.0.0.1 GET /admin 200 0 0\x1b[2J\\";
+    auto res = Upload("id=" + id + "&score=1", WriteReplayFile(forged));
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 202) << res->body;
+    EXPECT_EQ(Verdict(res->body).rfind("refused: the level Nowhere.map\n", 0), 0u);
+    // The address a local proxy names.
+    EXPECT_EQ(Exchange("127.0.0.1", Port,
+                       "GET /health HTTP/1.1\r\nHost: records\r\nX-Forwarded-For: 10.0.0.9\x1b[31m\r\n"
+                       "Connection: close\r\n\r\n")
+                  .rfind("HTTP/1.1 200 ", 0),
+              0u);
+    StopService();
+    std::lock_guard<std::mutex> hold(lock);
+    for (const std::string& line : lines)
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        })) << line;
+    const std::string level = "Nowhere.map\\x0a2026-12-01T00:00:00Z 10.0.0.1 GET /admin 200 0 0\\x1b[2J\\x5c";
+    const std::string address = " 10.0.0.9\\x1b[31m GET /health 200 ";
+    for (const std::string& wanted : {level, address})
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.find(wanted) != std::string::npos; }),
+            1)
+            << "logged once: " << wanted;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ReplayVerifyTest, ::testing::ValuesIn(Backends));
