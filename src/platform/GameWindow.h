@@ -27,7 +27,7 @@ std::vector<TDisplayInfo> ListDisplays();
 // launcher's StartupWMClass) and the Wayland application id (the launcher's
 // file name without ".desktop").
 constexpr const char* WindowClassName = "rollix";
-constexpr const char* DesktopAppId = "io.github.rollix.Rollix";
+constexpr const char* DesktopAppId = "io.github.rollix.rollix";
 // The window icon inside the archives.
 constexpr const char* WindowIconEntry = "Icons\\rollix.png";
 
