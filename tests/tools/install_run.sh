@@ -11,8 +11,9 @@ export ROLLIX_HOME="$work/home" ALSOFT_DRIVERS=null
 stage="$work/stage/usr"
 cmake --install "$build" --prefix "$stage" > "$work/install.txt" || { cat "$work/install.txt"; exit 1; }
 
-for f in bin/rollix share/rollix/Rollix.msf share/applications/io.github.rollix.Rollix.desktop \
-         share/metainfo/io.github.rollix.Rollix.metainfo.xml share/man/man6/rollix.6; do
+for f in bin/rollix share/rollix/Rollix.msf share/applications/io.github.rollix.rollix.desktop \
+         share/metainfo/io.github.rollix.rollix.metainfo.xml share/man/man6/rollix.6.gz \
+         share/doc/rollix/copyright share/doc/rollix/changelog.gz; do
   [ -f "$stage/$f" ] || { echo "the install has no $f"; (cd "$stage" && find . -type f); exit 1; }
 done
 for n in 16 24 32 48 64 128 256 512; do
@@ -50,14 +51,15 @@ fi
 grep -q "data folder: $work/elsewhere/bin/" "$work/err.txt" || { cat "$work/err.txt"; exit 1; }
 
 # The manual page holds every option of --help.
+zcat "$stage/share/man/man6/rollix.6.gz" > "$work/rollix.6"
 "$stage/bin/rollix" --help | grep -o '^  --[a-z-]*' | while read -r option; do
   pattern="\\fB$(printf '%s' "$option" | sed 's/-/\\-/g')\\fR"
-  grep -qF -- "$pattern" "$stage/share/man/man6/rollix.6" || {
+  grep -qF -- "$pattern" "$work/rollix.6" || {
     echo "the manual page lacks $option"; exit 1; }
 done
 # It renders: no request is left in the text (a ".I" that does not start a
 # line prints as it is), and FILES names every place the data is looked for.
-groff -man -Tutf8 -P-cbou "$stage/share/man/man6/rollix.6" > "$work/page.txt" 2> "$work/groff.txt"
+groff -man -Tutf8 -P-cbou "$work/rollix.6" > "$work/page.txt" 2> "$work/groff.txt"
 [ ! -s "$work/groff.txt" ] || { echo "groff warns on the manual page:"; cat "$work/groff.txt"; exit 1; }
 if grep -nE '(^|[[:space:]])\.(I|B|IR|BR|TP|PP|SH)([[:space:]]|$)' "$work/page.txt"; then
   echo "the manual page shows roff requests as text"; exit 1
