@@ -188,7 +188,8 @@ void TGuardedServer::Leave(const std::string& address) {
 }
 
 bool TGuardedServer::WaitForRequest(socket_t sock, Clock::time_point deadline) const {
-    const Clock::time_point until = std::min(deadline, Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_));
+    const Clock::time_point until =
+        std::min(deadline, Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_));
     // In short steps, so that a stopping server does not wait for idle clients.
     while (svr_sock_ != INVALID_SOCKET) {
         const Clock::time_point step = std::min(until, Clock::now() + std::chrono::milliseconds(100));

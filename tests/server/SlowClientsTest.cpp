@@ -52,14 +52,14 @@ class TSlowClients {
     }
     int Closed() {
         std::lock_guard<std::mutex> hold(Lock);
-        return int(std::count_if(Connections.begin(), Connections.end(), [](const auto& c) { return c.Closed; }));
+        return int(
+            std::count_if(Connections.begin(), Connections.end(), [](const auto& c) { return c.Closed; }));
     }
     // The closed connections whose answer starts with `status` ("HTTP/1.1 408").
     int ClosedWith(const std::string& status) {
         std::lock_guard<std::mutex> hold(Lock);
-        return int(std::count_if(Connections.begin(), Connections.end(), [&](const auto& c) {
-            return c.Closed && c.Answer.rfind(status, 0) == 0;
-        }));
+        return int(std::count_if(Connections.begin(), Connections.end(),
+                                 [&](const auto& c) { return c.Closed && c.Answer.rfind(status, 0) == 0; }));
     }
 
   private:
