@@ -193,10 +193,12 @@ TEST_P(ReplayVerifyTest, DamagedOrMisaddressedUploadsAreRefusedWithA4xxAndNeverQ
     EXPECT_EQ(status, 404);
 }
 
-// What a client sends is logged escaped, so that a level name or an address
-// with line breaks and terminal escapes cannot forge a log line or drive the
-// terminal that shows the log.
-TEST_P(ReplayVerifyTest, WhatClientsSendIsLoggedEscapedOnItsOwnLine) {
+// What a client sends reaches the log escaped, or not at all, so that a level
+// name, a path or an address with line breaks and terminal escapes cannot
+// forge a log line or drive the terminal that shows the log: a replay whose
+// level name is no file name of the game is refused before anything reads
+// it, and a forwarded address and a raw path are logged escaped.
+TEST_P(ReplayVerifyTest, WhatClientsSendIsRefusedOrLoggedEscapedOnItsOwnLine) {
     std::vector<std::string> lines;
     std::mutex lock;
     StopService();
@@ -206,32 +208,44 @@ TEST_P(ReplayVerifyTest, WhatClientsSendIsLoggedEscapedOnItsOwnLine) {
     };
     StartService();
     const std::string id = Submit(u"Anna", 1000, {{12000, 350}});
-    TReplayFile forged = Run->Replay;
-    forged.LevelFile = "Nowhere.map\n2026-12-01T00:00:00Z 10.0.0.1 GET /admin 200 0 0\x1b[2J\\";
-    auto res = Upload("id=" + id + "&score=1", WriteReplayFile(forged));
-    ASSERT_TRUE(res);
-    ASSERT_EQ(res->status, 202) << res->body;
-    EXPECT_EQ(Verdict(res->body).rfind("refused: the level Nowhere.map\n", 0), 0u);
-    // The address a local proxy names.
-    EXPECT_EQ(Exchange("127.0.0.1", Port,
-                       "GET /health HTTP/1.1\r\nHost: records\r\nX-Forwarded-For: 10.0.0.9\x1b[31m\r\n"
-                       "Connection: close\r\n\r\n")
-                  .rfind("HTTP/1.1 200 ", 0),
-              0u);
+    for (const char* name : {"Nowhere.map\n2026-12-01T00:00:00Z 10.0.0.1 GET /admin 200 0 0",
+                             "Zestars.map\x1b[2J", "Zestars\x7f.map",
+                             "Zest\xc2\x9b"
+                             "2J.map",
+                             ""}) {
+        TReplayFile forged = Run->Replay;
+        forged.LevelFile = name;
+        auto res = Upload("id=" + id + "&score=1", WriteReplayFile(forged));
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << res->body;
+        EXPECT_EQ(res->body, "the replay names no level file of the game\n");
+    }
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM replays"), (std::vector<std::vector<std::string>>{{"0"}}));
+    const struct {
+        std::string request, logged;
+    } cases[] = {
+        // The address a local proxy names.
+        {"GET /health HTTP/1.1\r\nHost: records\r\nX-Forwarded-For: 10.0.0.9\x1b[31m\r\nConnection: "
+         "close\r\n\r\n",
+         " 10.0.0.9\\x1b[31m GET /health 200 "},
+        // A path with an escape sequence and a backslash, as it came.
+        {"GET /\x1b]0;owned\x07\\x HTTP/1.1\r\nHost: records\r\nConnection: close\r\n\r\n",
+         " 127.0.0.1 GET /\\x1b]0;owned\\x07\\x5cx 404 "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Exchange("127.0.0.1", Port, c.request).rfind("HTTP/1.1 ", 0), 0u) << c.logged;
     StopService();
     std::lock_guard<std::mutex> hold(lock);
     for (const std::string& line : lines)
         EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
             return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
         })) << line;
-    const std::string level = "Nowhere.map\\x0a2026-12-01T00:00:00Z 10.0.0.1 GET /admin 200 0 0\\x1b[2J\\x5c";
-    const std::string address = " 10.0.0.9\\x1b[31m GET /health 200 ";
-    for (const std::string& wanted : {level, address})
+    for (const auto& c : cases)
         EXPECT_EQ(
             std::count_if(lines.begin(), lines.end(),
-                          [&](const std::string& line) { return line.find(wanted) != std::string::npos; }),
+                          [&](const std::string& line) { return line.find(c.logged) != std::string::npos; }),
             1)
-            << "logged once: " << wanted;
+            << "logged once: " << c.logged;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ReplayVerifyTest, ::testing::ValuesIn(Backends));
