@@ -1,5 +1,5 @@
 # Installing the game the way a Linux desktop expects it:
-#   bin/rollix                                   the game
+#   games/rollix                                 the game (Debian keeps games there)
 #   share/rollix/Rollix.msf                      its data (found through ../share/rollix)
 #   share/rollix/manual/                         the manual, the game's own web page
 #   share/applications/<id>.desktop              the launcher
@@ -37,7 +37,12 @@ add_custom_command(
   VERBATIM)
 add_custom_target(dist_docs ALL DEPENDS ${ROLLIX_DIST}/rollix.6.gz ${ROLLIX_DIST}/changelog.gz)
 
-install(TARGETS rollix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+# The installed programs bind their symbols when they start, so that the
+# relocation table stays read-only while they run.
+target_link_options(rollix PRIVATE -Wl,-z,relro,-z,now)
+target_link_options(rollix-records PRIVATE -Wl,-z,relro,-z,now)
+
+install(TARGETS rollix RUNTIME DESTINATION games COMPONENT game)
 install(FILES ${CMAKE_BINARY_DIR}/Rollix.msf DESTINATION ${CMAKE_INSTALL_DATADIR}/rollix COMPONENT game)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/${ROLLIX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         COMPONENT game)
@@ -54,7 +59,8 @@ set(CPACK_PACKAGE_NAME rollix)
 set(CPACK_PACKAGE_VENDOR "The Rollix developers")
 set(CPACK_PACKAGE_VERSION 1.14)
 set(CPACK_PACKAGE_CONTACT "${ROLLIX_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "soft-body physics platform game")
+# Each package's description names its synopsis on its first line; no
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY, which CPack would put before it.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL game records)
@@ -73,11 +79,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME rollix)
 set(CPACK_DEBIAN_GAME_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_GAME_DESCRIPTION
-    "soft-body physics platform game\n"
-    "Roll a soft rubber ring through levels of spline-warped terrain with water,\n"
-    "wind, glue and lights; it floats, swims or sinks by its material. Collect\n"
-    "jewels and stars to open the gates, or play timed rounds for the records.")
+set(CPACK_DEBIAN_GAME_DESCRIPTION "soft-body physics platform game
+Roll a soft rubber ring through levels of spline-warped terrain with water,
+wind, glue and lights; it floats, swims or sinks by its material. Collect
+jewels and stars to open the gates, or play timed rounds for the records.")
 # What the game opens at run time besides the libraries it links: SDL loads
 # the GL library through GLVND (libGL.so.1, libGLX.so.0), which needs a GLX
 # vendor library and its drivers, and the start window reads its font from
@@ -89,14 +94,15 @@ set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xdg-utils")
 # and configuration, made and removed by its maintainer scripts.
 set(CPACK_DEBIAN_RECORDS_PACKAGE_NAME rollix-records)
 set(CPACK_DEBIAN_RECORDS_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_RECORDS_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_RECORDS_DESCRIPTION
-    "records site of the Rollix game\n"
-    "The web service the game sends its players' records to, with the ladder of\n"
-    "the best players as plain HTML pages. It replays the runs sent with records\n"
-    "on the game's own levels and marks those that check out. It runs as a\n"
-    "systemd service of its own user on 127.0.0.1, with an nginx configuration\n"
-    "to serve it over https.")
+# A web application, not a game: Debian keeps section games for packages
+# with a game in /usr/games.
+set(CPACK_DEBIAN_RECORDS_PACKAGE_SECTION web)
+set(CPACK_DEBIAN_RECORDS_DESCRIPTION "records site of the Rollix game
+The web service the game sends its players' records to, with the ladder of
+the best players as plain HTML pages. It replays the runs sent with records
+on the game's own levels and marks those that check out. It runs as a
+systemd service of its own user on 127.0.0.1, with an nginx configuration
+to serve it over https.")
 set(CPACK_DEBIAN_RECORDS_PACKAGE_DEPENDS "adduser")
 set(CPACK_DEBIAN_RECORDS_PACKAGE_SUGGESTS "nginx")
 set(CPACK_DEBIAN_RECORDS_PACKAGE_CONTROL_EXTRA

@@ -45,7 +45,7 @@ cmake --install "$build" --prefix "$work/installed/usr" > /dev/null
 diff -u "$work/install-tree.txt" "$work/deb-tree.txt" || fail "the package's tree is not the install's"
 cmp "$work/unpacked/usr/share/rollix/Rollix.msf" "$work/installed/usr/share/rollix/Rollix.msf"
 
-game="$work/unpacked/usr/bin/rollix"
+game="$work/unpacked/usr/games/rollix"
 stripped() { ! readelf -S "$1" | grep -qE '\.(debug_info|symtab)\b'; }
 stripped "$game" || fail "the game's program is not stripped"
 for f in usr/share/man/man6/rollix.6.gz usr/share/doc/rollix/changelog.gz; do
@@ -86,7 +86,7 @@ done
 root="$work/records"
 mkdir "$root"
 dpkg-deb -x "$records" "$root"
-[ "$(field "$records" Section)" = games ] || fail "the service's section is $(field "$records" Section)"
+[ "$(field "$records" Section)" = web ] || fail "the service's section is $(field "$records" Section)"
 case " $(field "$records" Depends) " in *adduser*) ;; *) fail "the service's package does not depend on adduser" ;; esac
 dpkg-deb --ctrl-tarfile "$records" | tar -xO ./conffiles | grep -qx /etc/rollix-records/rollix-records.conf ||
   fail "the configuration is not a conffile"

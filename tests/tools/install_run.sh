@@ -11,7 +11,7 @@ export ROLLIX_HOME="$work/home" ALSOFT_DRIVERS=null
 stage="$work/stage/usr"
 cmake --install "$build" --prefix "$stage" > "$work/install.txt" || { cat "$work/install.txt"; exit 1; }
 
-for f in bin/rollix share/rollix/Rollix.msf share/applications/io.github.rollix.rollix.desktop \
+for f in games/rollix share/rollix/Rollix.msf share/applications/io.github.rollix.rollix.desktop \
          share/metainfo/io.github.rollix.rollix.metainfo.xml share/man/man6/rollix.6.gz \
          share/doc/rollix/copyright share/doc/rollix/changelog.gz; do
   [ -f "$stage/$f" ] || { echo "the install has no $f"; (cd "$stage" && find . -type f); exit 1; }
@@ -33,12 +33,12 @@ expect_found() {
 }
 
 # Beside the program.
-env -u XDG_DATA_DIRS "$stage/bin/rollix" --headless --level Zestars --ticks 50 > "$work/out.txt" 2> "$work/err.txt" || true
+env -u XDG_DATA_DIRS "$stage/games/rollix" --headless --level Zestars --ticks 50 > "$work/out.txt" 2> "$work/err.txt" || true
 expect_found "$stage/share/rollix/"
 
 # Moved away from its data: found through XDG_DATA_DIRS (an entry without it first).
 mkdir -p "$work/elsewhere/bin"
-cp "$stage/bin/rollix" "$work/elsewhere/bin/"
+cp "$stage/games/rollix" "$work/elsewhere/bin/"
 XDG_DATA_DIRS="$work/nothing-here:$stage/share" "$work/elsewhere/bin/rollix" --headless --level Zestars --ticks 50 \
   > "$work/out.txt" 2> "$work/err.txt" || true
 expect_found "$stage/share/rollix/"
@@ -52,7 +52,7 @@ grep -q "data folder: $work/elsewhere/bin/" "$work/err.txt" || { cat "$work/err.
 
 # The manual page holds every option of --help.
 zcat "$stage/share/man/man6/rollix.6.gz" > "$work/rollix.6"
-"$stage/bin/rollix" --help | grep -o '^  --[a-z-]*' | while read -r option; do
+"$stage/games/rollix" --help | grep -o '^  --[a-z-]*' | while read -r option; do
   pattern="\\fB$(printf '%s' "$option" | sed 's/-/\\-/g')\\fR"
   grep -qF -- "$pattern" "$work/rollix.6" || {
     echo "the manual page lacks $option"; exit 1; }
