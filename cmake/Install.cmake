@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing the game the way a Linux desktop expects it:
 #   games/rollix                                 the game (Debian keeps games there)
 #   share/rollix/Rollix.msf                      its data (found through ../share/rollix)

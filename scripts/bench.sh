@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the optimised configuration and runs every benchmark under bench/,
 # then plays the main level for ten seconds in a 1024 x 768 window with the
 # player rolling right on turbo: the cold start to its first frame and the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Rollix needs, when missing:
 #   scripts/deps.sh          what building the game, its data and its records
 #                            service needs, and playing it (the play command)

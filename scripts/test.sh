@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Rollix with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # the whole test suite. Installs the Debian packages it needs first.
 set -euo pipefail

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP server of the records service, guarded against slow clients.
 //
 // cpp-httplib serves each connection on one thread of a fixed pool and bounds

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-records: the records site of the game.
 //   rollix-records [--config FILE] --db FILE|postgresql://… [--port N] [--host ADDRESS]
 //                  [--archive Rollix.msf] [--workers N] [--threads N] [--rate N] [--burst N]

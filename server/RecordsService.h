@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records service over HTTP: "submit.asp" takes the game's POST and
 // answers the record id as plain digits, or a 4xx status and a reason with
 // no digits; a GET of "submit.asp" with the display query shows that

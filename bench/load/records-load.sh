@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The records service under load on loopback, with wrk: the submission
 # endpoint and the ladder page, against a SQLite file and against a
 # PostgreSQL server started here in a temporary folder (on its Unix socket).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one window with its OpenGL compatibility context, the display
 // modes and monitors, and message boxes.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PostgreSQL server of the tests' own: made with initdb in a temporary
 // folder and started with pg_ctl on a Unix socket there (no TCP port), from
 // the Debian package's programs (/usr/lib/postgresql/*/bin). The server

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A records service of a test: a real SQLite file in a folder of its own, or
 // a fresh database of a real PostgreSQL server (the test's parameter), and
 // the real HTTP service on 127.0.0.1 at a free port, with a client for it.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays sent for records and checked by the service with the game's own
 // simulation, over real HTTP and both databases: a true claim is verified;
 // a claim of more points, a run with one input changed, a run on an edited

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records service against slow clients, on both databases: more
 // connections than its request threads, each sending a partial request and
 // then a byte now and then, leave /health answered, because every request

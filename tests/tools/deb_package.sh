@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cpack -G DEB` from the build makes the game's package and the records
 # service's, each with its debugging symbols apart.
 #

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a staging folder gives the desktop's tree, and the
 # installed game finds its data by itself: beside it in ../share/rollix,
 # and, moved elsewhere, through $XDG_DATA_DIRS. Without either it says where

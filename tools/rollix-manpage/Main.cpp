@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-manpage: writes the game's manual page (section 6) from the same
 // option table --help prints, so the two never disagree.
 //
