@@ -142,8 +142,18 @@ TEST_P(RecordsServerTest, OneAddressHoldsAtMostItsBoundOfConnections) {
         EXPECT_EQ(Exchange("127.0.0.2", Port, HealthRequest).rfind("HTTP/1.1 503 ", 0), 0u);
         EXPECT_EQ(Exchange("127.0.0.3", Port, HealthRequest).rfind("HTTP/1.1 200 ", 0), 0u);
         EXPECT_EQ(Get("/health"), "ok\n");
+        // Each refusal is logged before its answer goes: four so far.
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.find(" 127.0.0.2 connection 503 too many connections") !=
+                                           std::string::npos;
+                                }),
+                  4);
     }
-    // Once the held connections close, the address is served again.
+    // Once the held connections close, the address is served again (the
+    // closes reach the service a moment later: until then it may still be
+    // refused).
     std::string answer;
     for (const Clock::time_point until = Clock::now() + std::chrono::seconds(20);
          Clock::now() < until && answer.rfind("HTTP/1.1 200 ", 0) != 0;) {
@@ -151,12 +161,6 @@ TEST_P(RecordsServerTest, OneAddressHoldsAtMostItsBoundOfConnections) {
         if (answer.rfind("HTTP/1.1 200 ", 0) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer;
+    // The log goes to this test's lines: the service stops before they go.
     StopService();
-    std::lock_guard<std::mutex> hold(lock);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& line) {
-                                return line.find(" 127.0.0.2 connection 503 too many connections") !=
-                                       std::string::npos;
-                            }),
-              4);
 }
