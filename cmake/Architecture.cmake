@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Keeps the libraries in the order docs/ARCHITECTURE.md gives: the configure
 # step stops, naming each edge, when a library links a library above it or
 # one of its sources includes a header of a library above it.

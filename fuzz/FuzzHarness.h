@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every fuzz target shares. A target reads one input with the game's own
 // reader and checks what the reader promises: it returns, it stays inside its
 // buffer (the sanitizers watch that), it allocates no more than the input can

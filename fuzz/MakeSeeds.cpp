@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-fuzz-seeds OUTDIR: writes small seeds for the fuzz targets with the
 // game's own writers, one folder per target (OUTDIR/<target>/), so that the
 // fuzzers start past every format's markers: tagged replays, a player file

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The fuzz targets: name, the source that defines it (with the macro that picks
 # it when the source defines several) and the libraries its reader lives in.
 # The regression test (tests/fuzz) builds the same sources with gcc.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the optimised configuration and runs every benchmark under bench/,
 # then plays the main level for ten seconds in a 1024 x 768 window with the
 # player rolling right on turbo: the cold start to its first frame and the
@@ -6,7 +8,7 @@
 # Extra arguments go to the benchmark programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --test
 cmake -S . -B build -G Ninja -DROLLIX_BENCH=ON
 cmake --build build
 display=()

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Formats every C++ file of the tree with the project's .clang-format.
 # With --check it changes nothing and lists the files that differ (exit 1).
 set -euo pipefail

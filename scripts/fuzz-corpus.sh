@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the fuzzers' seed corpus, BUILD/seed-corpus/<target>/ (BUILD defaults
 # to build-fuzz): the shipped content sorted by the reader that takes it
 # (levels, replays, figure, mesh and animation files, pictures, sounds, the

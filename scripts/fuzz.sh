@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang (build-fuzz) and runs one or all.
 #
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]     a campaign: SECONDS per target

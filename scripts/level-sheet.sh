@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws docs/levels.png: every level that ships a scripted run
 # (content/replays/NAME.txt) at its start, at the middle of the run and as it
 # takes its gate, one row a level, taken by the game itself under Xvfb.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Rollix (optimised, with its data) and starts it. Installs the Debian
 # packages it needs first. Extra arguments go to the game.
 #

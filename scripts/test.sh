@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Rollix with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # the whole test suite. Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --test
 # An unformatted file fails the run before anything is built.
 bash scripts/format.sh --check
+# So does a source file without its SPDX licence header.
+bash scripts/spdx.sh --check
 cmake -S . -B build-asan -G Ninja -DROLLIX_SANITIZE=ON -DROLLIX_BENCH=ON
 cmake --build build-asan
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1}"

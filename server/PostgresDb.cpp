@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PostgreSQL side of the records database: a pool of libpqxx
 // connections, one per transaction at a time. Nothing else is kept in the
 // process: every service sharing the server sees the same records.

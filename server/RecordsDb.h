@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records service's database, behind one small interface with two
 // implementations: a SQLite file (one connection, WAL) and a PostgreSQL
 // server (a pool of libpqxx connections, so several service processes can

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records site's pages: plain HTML with its CSS inline, readable on a
 // phone, no scripts. Every stored text is HTML-escaped.
 #pragma once

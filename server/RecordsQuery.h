@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading what the game sends to "submit.asp": the submission's query
 // (ver, name, playerid, records, crt, info, lang) and the display query
 // (level, name, score1 … score3, id). Every reader takes untrusted bytes from

@@ -1,5 +1,8 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordsService.h"
 
+#include "GuardedServer.h"
 #include "RecordsPages.h"
 #include "ReplayCheck.h"
 
@@ -18,6 +21,14 @@ std::string RawQuery(const httplib::Request& req) {
 }
 std::string PathOf(const httplib::Request& req) {
     return req.target.substr(0, req.target.find('?'));
+}
+
+std::string TimeStamp() {
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    if (gmtime_r(&now, &tm)) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return stamp;
 }
 
 void Refuse(httplib::Response& res, int status, const std::string& reason) {
@@ -88,10 +99,36 @@ bool ParseReplayQuery(const std::string& query, TReplayUpload& out, std::string&
 }
 } // namespace
 
+std::string LogEscaped(const std::string& text) {
+    static const char Hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7f || c == '\\') {
+            out += "\\x";
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 TRecordsService::TRecordsService(TRecordsStore& store, TServiceOptions options)
-    : Clock([] { return int64_t(std::time(nullptr)); }), Store(store), Options(std::move(options)),
-      Server(std::make_unique<httplib::Server>()) {
+    : Clock([] { return int64_t(std::time(nullptr)); }), Store(store), Options(std::move(options)) {
+    TGuardOptions guard;
+    guard.Threads = Options.Threads;
+    guard.RequestDeadline = std::chrono::seconds(std::max(Options.RequestSeconds, 1));
+    guard.ConnectionsPerAddress = Options.ConnectionsPerAddress;
+    if (Options.Log) guard.Log = [this](const std::string& line) { LogLine(TimeStamp() + " " + line); };
+    Server = std::make_unique<TGuardedServer>(std::move(guard));
     Route();
+}
+
+void TRecordsService::LogLine(const std::string& line) const {
+    if (Options.Log) Options.Log(LogEscaped(line));
 }
 
 TRecordsService::~TRecordsService() {
@@ -140,13 +177,9 @@ void TRecordsService::Route() {
     if (Options.Log)
         // The path alone: the query holds the players' names.
         Server->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-            char stamp[32] = "";
-            const std::time_t now = std::time(nullptr);
-            std::tm tm{};
-            if (gmtime_r(&now, &tm)) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-            Options.Log(std::string(stamp) + " " + ClientAddress(req) + " " + req.method + " " + PathOf(req) +
-                        " " + std::to_string(res.status) + " " + std::to_string(req.body.size()) + " " +
-                        std::to_string(res.body.size()));
+            LogLine(TimeStamp() + " " + ClientAddress(req) + " " + req.method + " " + PathOf(req) + " " +
+                    std::to_string(res.status) + " " + std::to_string(req.body.size()) + " " +
+                    std::to_string(res.body.size()));
         });
 
     Server->Post("/submit.asp", [this](const httplib::Request& req, httplib::Response& res) {
@@ -291,11 +324,9 @@ void TRecordsService::Work() {
         // checked again once its claim is stale.
         Store.FinishReplay(*job, verdict.Verified, verdict.Reason, Clock());
         ++ReplaysChecked;
-        if (Options.Log)
-            Options.Log("replay " + std::to_string(job->Id) + " of record " +
-                        std::to_string(job->Upload.RecordId) +
-                        (verdict.Verified ? " verified" : " refused: " + verdict.Reason) + " (" +
-                        std::to_string(verdict.Ticks) + " ticks)");
+        LogLine("replay " + std::to_string(job->Id) + " of record " + std::to_string(job->Upload.RecordId) +
+                (verdict.Verified ? " verified" : " refused: " + verdict.Reason) + " (" +
+                std::to_string(verdict.Ticks) + " ticks)");
     }
 }
 

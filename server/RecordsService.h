@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records service over HTTP: "submit.asp" takes the game's POST and
 // answers the record id as plain digits, or a 4xx status and a reason with
 // no digits; a GET of "submit.asp" with the display query shows that
@@ -23,9 +25,7 @@
 #include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
+class TGuardedServer;
 class TReplayChecker;
 
 // The rows each round length shows on the ladder.
@@ -44,9 +44,22 @@ struct TServiceOptions {
     int Workers = 1;
     // Uploads are refused (503) while this many replays wait.
     int MaxWaitingReplays = 256;
-    // Where the request log goes, a line a request; none: no log.
+    // The threads that serve requests, the time a request has to come whole
+    // and be answered, and the connections one address may hold at once
+    // (0: no bound; the local proxy, 127.0.0.1 or ::1, is never bounded).
+    int Threads = 8;
+    int RequestSeconds = 20;
+    int ConnectionsPerAddress = 8;
+    // Where the request log goes, a line a request and one for each
+    // connection refused or cut off; none: no log. What came from a client
+    // in a line is escaped (control bytes, backslashes and bytes past
+    // ASCII as \xNN), so one line stays one line.
     std::function<void(const std::string&)> Log;
 };
+
+// Text for the log: control bytes, DEL, backslashes and bytes past ASCII as
+// \xNN, the rest as it is.
+std::string LogEscaped(const std::string& text);
 
 class TRecordsService {
   public:
@@ -70,11 +83,12 @@ class TRecordsService {
 
   private:
     void Route();
+    void LogLine(const std::string& line) const;
     bool Admit(const std::string& address);
     void Work();
     TRecordsStore& Store;
     TServiceOptions Options;
-    std::unique_ptr<httplib::Server> Server;
+    std::unique_ptr<TGuardedServer> Server;
     std::thread Thread;
     std::vector<std::thread> Workers;
     std::mutex WakeLock;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records service's storage: a SQLite file or a PostgreSQL server (see
 // RecordsDb.h), its schema brought up to date by numbered migrations. Every
 // value goes in through bound parameters. Nothing is kept in the process:

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReplayCheck.h"
 
 #include "app/Ease.h"
@@ -18,6 +20,7 @@
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 
+#include <algorithm>
 #include <filesystem>
 
 std::mutex TReplayChecker::Lock;
@@ -85,6 +88,14 @@ bool TReplayChecker::ReadUpload(const std::vector<uint8_t>& bytes, TReplayFile& 
     }
     if (tag->EndTick <= 0) {
         error = "the replay's tag names no end tick";
+        return false;
+    }
+    // The game's level files have names of printable ASCII; any other name is
+    // none of its levels, and would reach the logs with line breaks or
+    // terminal escapes in it.
+    if (replay.LevelFile.empty() || !std::all_of(replay.LevelFile.begin(), replay.LevelFile.end(),
+                                                 [](char c) { return c >= 0x20 && c < 0x7f; })) {
+        error = "the replay names no level file of the game";
         return false;
     }
     return true;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records service's check of a replay: the game's own simulation,
 // linked in, plays the run again headless from the shipped archive and
 // compares where it ends with what the replay and its upload claim.

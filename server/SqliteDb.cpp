@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SQLite side of the records database: one connection in WAL mode,
 // one transaction at a time.
 #include "RecordsDb.h"

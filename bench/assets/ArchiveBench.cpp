@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry lookup over 20 archives of 2,000 entries each, and entry reads.
 #include "app/FileSave.h"
 #include "app/Log.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound: whole-file decoding (MB of PCM a second), the preload of the
 // samples Zestars may play (time and PCM memory), and the per-tick update of
 // 64 playing sounds. The output is OpenAL's null driver.

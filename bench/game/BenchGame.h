@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game as the benchmarks over the built content ready it: the archives,
 // the texture library and the game hooks of the process, set up once.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The levels that ship with a replay of a full run ("content/static/Gbvs/
 // NAME.gbv"): each level's load from the built archive, and its replay
 // played headless to the replay's end, in ticks per second and as a multiple

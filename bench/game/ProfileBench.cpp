@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Player data at its fullest: 50 players with a result in each of the 40
 // levels (the main level's with all three round bests), saved to and loaded
 // from "MubDat.ini" in a temporary folder on the disk.

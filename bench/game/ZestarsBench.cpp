@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main level as shipped: "Zestars.map" from the built archive, with the
 // player rolling right on turbo. Loading it, playing it headless, and
 // playing it with a frame after every tick drawn by OpenGL into a

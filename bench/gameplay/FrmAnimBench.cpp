@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level's frame-animation step with 500 live animations, as many faces,
 // speeches and blinking objects as a crowded level could hold: each tick
 // moves every one on by 10 ms. Half loop; the other half stop at their end

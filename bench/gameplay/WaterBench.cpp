@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A large pool in play: its waves and two spouts kept at their 2,000-bubble
 // caps, alone and with bodies swimming in it (each node looks for its water
 // every tick and the spouts' bubbles push the bodies they cross). Reports

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of an open menu per frame: the level choice (or, before the menu
 // levels ship, the main level) drawn with OpenGL at 1024 × 768 (llvmpipe
 // under Xvfb; skipped with no display) and presented, with no page open (0),

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line's cost per frame over "Zestars.map" from the built
 // archive, with a busy line: a diving suit and a secret carried, the
 // low-score warning running, the score flashing (its wave) and the air panel

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Level benchmarks: loading a level of 2,000 spline objects (parsing, object
 // building, collision edges and their grid), and headless play ticks of a
 // level with ten characters rolling over its terrain, and the cost of drawing

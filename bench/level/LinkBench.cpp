@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headless play ticks of a level whose twenty placed drop systems are linked
 // to its objects: five fire when their object shows (and it shows every
 // half second), five emit while their object's frame animation plays, five

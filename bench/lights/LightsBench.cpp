@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lights over one large mesh, headless: choosing every triangle group's
 // lights, the lights' tick, and a frame through the null backend.
 #include "LitScene.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One large textured slab (3000 × 2000 units, triangles of at most 40 units
 // a side, grouped in 300-unit cells) in a single playing layer, and a set of
 // point lights scattered over it: some plain, some cycling, some flashing.

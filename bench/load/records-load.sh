@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The records service under load on loopback, with wrk: the submission
 # endpoint and the ladder page, against a SQLite file and against a
 # PostgreSQL server started here in a temporary folder (on its Unix socket).
@@ -12,7 +14,7 @@ seconds=${2:-10}
 connections=${3:-32}
 service=$build/rollix-records
 [ -x "$service" ] || { echo "no $service: build the project first"; exit 1; }
-command -v wrk >/dev/null || { echo "wrk is not installed (scripts/deps.sh installs it)"; exit 1; }
+command -v wrk >/dev/null || { echo "wrk is not installed (scripts/deps.sh --test installs it)"; exit 1; }
 work=$(mktemp -d /tmp/rollix-load.XXXXXX)
 chmod 755 "$work"
 pids=()
@@ -76,7 +78,7 @@ for dir in /usr/lib/postgresql/*/bin; do
   [ -x "$dir/initdb" ] && [ -x "$dir/pg_ctl" ] && pgbin=$dir
 done
 if [ -z "$pgbin" ]; then
-  echo "PostgreSQL: skipped, its initdb and pg_ctl are not installed (scripts/deps.sh installs them)"
+  echo "PostgreSQL: skipped, its initdb and pg_ctl are not installed (scripts/deps.sh --test installs them)"
   exit 0
 fi
 # The server refuses to run as root: then it runs as nobody, owning its folder.

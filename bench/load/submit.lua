@@ -1,3 +1,5 @@
+-- SPDX-FileCopyrightText: The Rollix developers
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- wrk: the game's submissions, each of one of 1000 players with a 2-minute
 -- best that grows, and its check value (the player id less the round length
 -- and the score).

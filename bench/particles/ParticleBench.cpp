@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Twenty drop systems of 1,024 particles each over a bumpy ground of terrain
 // edges: the particle step headless (ticks/s, particle moves/s), and one frame
 // of all of them drawn through OpenGL into a 1024 × 768 window (frames/s with

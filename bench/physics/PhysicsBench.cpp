@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soft-body throughput: node-ticks per second for the springs alone, a ball
 // resting on a floor, a ball rolling, and the time of one tick of a pile of
 // ten bodies.

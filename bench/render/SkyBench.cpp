@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sky with many stars and fine clouds, and a fog sheet: the cost of one
 // tick of both (ticks/s), of one frame sent to the null renderer, and the
 // frame time through OpenGL into a real 1024 × 768 window (llvmpipe under

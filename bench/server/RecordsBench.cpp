@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records service's submissions per second against a real SQLite file
 // (WAL): stored straight through the store, and over HTTP on 127.0.0.1 the
 // way the game sends them (one keep-alive client).

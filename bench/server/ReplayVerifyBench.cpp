@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records service's replay check: the shipped test run of the main
 // level (ZestarsTest.gbv, 2,000 ticks) played again headless from the built
 // archive and judged, as a worker does. Reported as replays and simulated

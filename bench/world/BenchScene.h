@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A synthetic level for the world benchmarks: pictures drawn here and packed
 // into a temporary archive, two layers (a far one with parallax 0.5 and the
 // playing layer), and spline objects laid out on a grid — grid-mode objects

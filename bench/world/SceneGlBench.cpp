@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark level drawn through OpenGL into a real 1024 × 768 window:
 // frame time with the driver at hand (llvmpipe under Xvfb). Without a
 // display it skips; run it as

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // World geometry: building a level of 2,000 spline objects and the steps it
 // is made of, how those steps grow with outline and picture size, the edge
 // grid over the collision edges, and drawing the scene into the null backend.

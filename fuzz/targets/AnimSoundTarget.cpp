@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame animations, Ogg Vorbis sounds and the sound index. An animation runs
 // at a rate the game can divide by; a decoded sound's samples match its frame
 // count and channels; records read write back and read again the same. (The

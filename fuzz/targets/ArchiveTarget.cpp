@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive's directory ("Rollix.msf"): folder and file records, each
 // entry inside the file. An accepted archive's entries, written into a new
 // archive, read back to the same folders, names and bytes.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figure files (the characters' bodies) and figure-group files placed into a
 // level (figures, objects, winds, waters, sky, boosts, sounds, animations,
 // emitters and mesh blocks). A figure read has finite nodes, springs of

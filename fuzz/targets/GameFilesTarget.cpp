@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file ("RollixSettings.ini"), a run's ghost (".ghost") and the
 // outbox of replays waiting to be sent ("ReplayUploads.txt"); an outbox read
 // writes back to a text that reads again the same.

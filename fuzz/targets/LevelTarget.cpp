@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level file with every section reader it calls. A level always ends
 // with a player and finite positions; a file it accepted writes back to bytes
 // that read again and write back the same.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mesh files (".gms": a figure-group file holding one mesh block) and their
 // caches (".cache": the chunks of the built mesh). A mesh read has finite
 // vertices and triangles and edges inside them; a cache writes back to bytes

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "MubDat.ini", the players and the record tables. Every count is checked
 // against the bytes left; an accepted file writes back to bytes that read
 // again and write back the same.

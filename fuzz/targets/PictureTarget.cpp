@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture decoders (BMP, JPEG, PNG, TGA, PSP) as the texture library
 // calls them: by the name's extension, then cropped. A decoded picture has a
 // size within the game's limit and exactly its pixels; one the game could

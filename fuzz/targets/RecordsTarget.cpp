@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the records service and the game take from the network: the
 // submission and display queries the service parses, the answer the game
 // reads back, and an uploaded replay.

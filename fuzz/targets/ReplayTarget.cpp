@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replay file (".gbv"). An accepted replay writes back to bytes that read
 // again to the same replay.
 #include "FuzzHarness.h"

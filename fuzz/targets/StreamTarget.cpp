@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The typed stream every file is read through, and its packed planes. The
 // input is a program of reads: each step takes one byte naming the read and
 // applies it to the stream over the input. The position never leaves the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texture index ("Rollix.TexLib") and the language files. An index
 // record read writes back and reads again to the same record; a language
 // file fills entries 0 … 999 with single lines and nothing else.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain files the game writes and reads back: saves are atomic (a temporary
 // file beside the target, flushed to disk, renamed over it, the folder flushed),
 // so a crash or a full disk never leaves a half-written file in its place.

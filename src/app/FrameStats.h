@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame statistics of a timed run: how long each frame took from the
 // previous one, summed up as rates and percentiles when the run ends.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start of the game on the loop's side: the render context, the capture
 // textures and the first level, loaded through the game's hooks (LoopLevel.h).
 // Until a level loader is registered, nothing can be loaded.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program-wide state that many parts of the game read: the window's size
 // and the game's phase (kept by the main window), the tick schedule's values
 // (kept by the main loop) and the swap of a drawn frame (set by the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a level with no window, GL or audio, as fast as it can: the scripted
 // keys go into the key tables before their tick, and a hash of the
 // simulation state is printed every 100 ticks and at the end; the last line

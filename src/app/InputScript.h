@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless runner's input: a small text script of key downs and ups by
 // tick, so that tests and benchmarks can drive the player.
 //

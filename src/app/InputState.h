@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key and mouse state the simulation reads inside ticks. Window messages
 // only write here; a tick asks whether a key is down now and whether it was
 // newly pressed since the previous tick. Mouse buttons and the wheel are

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's log: one line per message, to standard error unless a test or
 // tool replaces the sink. Logged lines are not caught errors.
 #pragma once

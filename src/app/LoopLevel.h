@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main loop asks of the current level and of the game above it.
 // The loop sits above the level and the game and never links them: the game
 // points LoopLevel at its current level and fills GameHooks, and the loop

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main loop: one timer event about every millisecond turns the real time
 // that passed into whole 10 ms ticks, runs them on the current level, handles
 // the keys that skip or leave special levels, and draws one frame.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's side of the game, without the window system: the
 // window's own state, the handlers the platform
 // calls with key and mouse messages already turned into virtual keys, the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Paths.h"
 
 #include "app/Log.h"
@@ -88,7 +90,7 @@ std::string UserDataDir() {
 }
 
 void LogFolders() {
-    LogLine("program folder: " + AppDir);
+    LogLine("data folder: " + AppDir);
     LogLine("settings folder: " + UserConfigDir());
     LogLine("player data folder: " + UserDataDir());
 }

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operations on arrays of points. Each returns false, doing nothing, when the
 // array is missing or the count is below 1.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one global generator and the repeatable random table. Replays see the
 // same values because the level re-seeds the generator at fixed points and
 // refills the table on every restart.

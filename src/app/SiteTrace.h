@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A cheap trail of the last 101 operations that ran. Every operation of the
 // game records its own constant site number on entry; a caught error freezes
 // the trail and writes it to the error trace once per run.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 64-bit FNV-1a hash over the simulation state, printed by the headless
 // runner so that two runs (or two builds) can be compared bit for bit.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Formatting of numbers, scores and times for the screen (8-bit text).
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The typed primitives every file of the game is built from: little-endian,
 // no tags, no padding. TByteReader reads them from a buffer it owns and never
 // reads outside it; TByteWriter appends them to a growing buffer.

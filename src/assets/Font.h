@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bitmap font all in-game text is drawn with: one picture per glyph,
 // "Font\fnt001.png" … "Font\fnt246.png" in the texture library, placed by its
 // cropped size.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive set: every piece of game data is read from the ".msf" archives
 // in the program folder, the higher-numbered archive overriding the lower one
 // entry by entry.

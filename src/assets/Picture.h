@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures from the archive as plain pixel arrays: blue, green, red (and
 // alpha), rows from top to bottom, no row padding. Fully transparent borders
 // are trimmed after loading.

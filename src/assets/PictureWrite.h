@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writers for the picture formats the game reads: the content tools make the
 // game's pictures with them, and tests round-trip through the decoders.
 // Input pixels are blue, green, red (and alpha), rows top to bottom.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texture library: every picture the game draws is an entry of it. The
 // index "Textures\Rollix.TexLib" lists the entries; each loads its picture on
 // demand, uploads it when a loaded level needs it and frees it again when none

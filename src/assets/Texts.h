@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text table: every text the player sees is an entry 0 … 999. The table
 // starts with the built-in English texts; a language file from the archive
 // replaces entries by number. "~" inside an entry is a line break, and a text

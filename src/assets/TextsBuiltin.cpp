@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in English texts, entry by entry.
 #include "assets/Texts.h"
 

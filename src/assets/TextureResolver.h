@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texture look-ups of figures and characters, by name (below "Textures\")
 // and by library index. The null resolver answers "absent" (−1) until the
 // texture library exists.

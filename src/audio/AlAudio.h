@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OpenAL output: the device and its context, the list of devices, and
 // a loopback device that renders into memory instead of a sound card.
 #pragma once

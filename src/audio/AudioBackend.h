@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the sound manager asks of the audio output: buffers of 16-bit PCM,
 // sources that play them, and the listener. The OpenAL backend serves the
 // game; this default is the game without a device: nothing is created and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sounds placed in a level (a waterfall, a machine hum) and the playing
 // parameters every sample and sound carries: the records the level file
 // stores. Playing, the pause rule and the listener come with the sound

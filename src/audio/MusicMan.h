@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which of the game's music tracks a level uses: the track table the level
 // file stores for the music manager and the level's own music values, with
 // their writers; the start of the audio output; and the music player that

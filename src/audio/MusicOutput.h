@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the music player asks of the audio output: streaming voices, each a
 // queue of PCM buffers that play one after another, with a gain, paused and
 // resumed as a whole. The OpenAL output makes them from streaming sources;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music player: the level's selected tracks play in turn, streamed from
 // their Ogg Vorbis files a few buffers ahead of the ear, crossfading when the
 // selection changes, paused with the game, at the music volume. It runs

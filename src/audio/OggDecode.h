@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file Ogg Vorbis decoding into interleaved 16-bit PCM, at load time.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libogg and libvorbis state of one Vorbis stream being decoded,
 // cleared on every way out: shared by the whole-file decoder and the
 // music's streaming reader.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ogg Vorbis decoded piece by piece, for music: the compressed file stays in
 // memory and a few thousand frames of 16-bit PCM come out per call, so a
 // minute of music never sits decoded in memory and no call decodes more

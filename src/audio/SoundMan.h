@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one sound manager: the sample library with its index file, the
 // sounds that play a sample through one output source each, and the update
 // that recomputes every sound's gain, pitch and position from its distance to

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main loop's view of the level: whichever slot of the game manager
 // holds the current level.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start window and the options window, as the keys and the mouse work
 // them: which button is highlighted, which options row has the focus, what
 // each list holds and selects, and the binding of a key or a joystick input

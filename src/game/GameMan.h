@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game manager: the two level slots, one of them current, and loading a
 // level into the current slot; the player profiles and the records
 // (TGameRecords), kept in "MubDat.ini".

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one HTTP request: a form POST over libcurl with time limits.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first game controller as held, pressed-this-tick and released-this-tick
 // answers for four directions and 32 buttons, like the keyboard's. Axis
 // positions are raw device units; a direction counts beyond 5000 of them from

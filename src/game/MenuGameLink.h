@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menus' view of the game: the game manager's players, results and
 // record tables (see level/MenuGame.h).
 #pragma once

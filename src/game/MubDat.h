@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "MubDat.ini", the players and the record tables in one binary file of
 // typed primitives (its name is older than its format):
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Player profiles and the game's records: the 40 levels of the game with their
 // best-time and best-score tables, the players with their results per level
 // and per round length, and which levels a player may enter. Kept in

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays outside the level: a replay file on disk played in the game (its
 // level loaded and made current), the current run saved with its tag, and
 // the check that re-simulates a replay headless and compares its tag.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // With the player's consent (the setting "Upload_Replays", off until the
 // player turns it on), the replays of the records sent to the records site
 // go there too, where the site plays them again to verify them: the run of

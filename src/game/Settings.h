@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's settings and their file "RollixSettings.ini": display mode,
 // full screen, texture compression, monitor, volume, language, sound device
 // and the key and joystick bindings. Read once at start, kept in memory,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sending the current player's best scores of the main level's timed rounds
 // to the records site, and the address of the page that shows them.
 //

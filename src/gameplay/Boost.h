@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Boosts: pick-ups and triggers placed in the level, and the effects a
 // character carries after taking one. This is the record as the level file
 // holds it; references to other level objects (spline objects, boosts,

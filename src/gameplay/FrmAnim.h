@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame animations: a run of textures shown one after another at a fixed
 // rate, with an optional sound started with it. A spline object shows one on
 // its body mesh; characters play their faces and voices as frame animations;

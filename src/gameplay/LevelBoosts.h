@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the boosts do: the player takes the level's boosts and drops key
 // items, taken boosts hide and come back, and the effects a character
 // carries run out, slide their icons and act at their end (teleports and

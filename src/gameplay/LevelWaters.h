@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level's waters as the characters meet them: which water holds a node,
 // the water step of a body (entering and leaving, splashes, acid bites and
 // the splash sound) and the bubbles characters breathe out.

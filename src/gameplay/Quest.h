@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quests: small level goals with a giver, a condition and consequences. A
 // quest starts by itself, after other quests, when its giver dies or when a
 // speech asks for it; while it runs arrows point the way; when its condition

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speeches: the spoken lines of a quest. A line is a frame animation with its
 // sound, shown on a spline object or said by a character as a voice; it plays
 // when its quest starts or is completed, or right after the line before it,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A water body: a pool below a flat rest level with a waving surface, its own
 // bubbles and bubble spouts, optionally acid. Its outline is stored in the
 // level file or traced along the level's walls; a node of a soft body inside

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing a water body: the gradient mesh, a bright line along the surface
 // and the bubbles. Drawing only reads the water.
 #include "gameplay/Water.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What water and wind hand to the rest of the level: the splash drops a
 // character throws, its splash sound, and the winds' push on the particle
 // systems. The level connects it to its particle systems and sounds; these

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shape of a water body: the outline traced along the level's walls, the
 // mesh made from it, the surface points the waves move, and the point test.
 #include "gameplay/Water.h"

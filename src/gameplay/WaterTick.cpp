@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A water body in play: the surface waves, the bubbles and the bubble spouts.
 #include "gameplay/Water.h"
 

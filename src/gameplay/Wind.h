@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A wind: a cone or a disc that pushes bodies, water surfaces and particles.
 // It can be switched by the player entering its zone, by the object it is
 // bound to (its boost, its frame animation, an effect the player carries) and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game menu and the screens over a level: the menu keys, the list
 // control, the game menu with its name entry and player choice, the help,
 // the round-over and the exit screens, and the timed rounds.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game menu, the help, round-over and exit screens over a level, the
 // menu keys with their auto-repeat, the list control the menus share and the
 // level-selection rows of the menu levels.

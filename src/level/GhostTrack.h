@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run's path as a ghost: the player's outline at every tick of the run,
 // kept while the run is played and saved beside its replay, so that a
 // later run of the level can show the best one alongside without playing it

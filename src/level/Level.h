@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One playable scene: terrain and decoration objects, water, wind, lights,
 // particles, sounds, boosts, quests, the characters, sky, fog and camera,
 // and the per-level game state. Everything else reaches the world through

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lights that belong to boosts: a light stored with a boost becomes a
 // point light of the level's light list, and lights of the light section
 // may name a boost; each such light sits at its boost's object, stays dark

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level as its boosts see it: the target score and the title, the main
 // light, the weather, score hints and the score's flash, level switches,
 // menu pages, the end of the round and the status display's coordinates.

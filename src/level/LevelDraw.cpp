@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One frame of a level, back to front, and the loading screen. Drawing reads
 // the level and never changes what the simulation sees.
 #include "level/Level.h"

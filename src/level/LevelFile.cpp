@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level file: the header the level reads itself, then each section read
 // by the object type that owns it, and the preparation that follows.
 #include "level/Level.h"

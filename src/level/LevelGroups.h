@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level's side of figure-group files: placing a library file makes its
 // figures, objects, winds, waters, sky, boosts, level sound, frame animation,
 // spline animations and drop emitters in the level through the readers the

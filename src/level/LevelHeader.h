@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header of a level file: title, the sky's top colour, and in the newer
 // form (marked by 111111.0) the level's settings. The sections follow it.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The links between a level's objects: drop systems on the spline objects
 // they are bound to, winds on theirs, and what a finished quest switches on.
 #include "level/Level.h"

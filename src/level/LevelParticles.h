@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the level's particle systems meet the rest of the level: the
 // characters throw sparks and drops into them and ask about the rain (the
 // particle sink), and the systems ask the level about terrain, water,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level as its quests see it: the characters, boosts and placed drop
 // systems they look at, the score, the sky's light, and what a completed
 // quest switches in the level. It also keeps one star system per quest in the

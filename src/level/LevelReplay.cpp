@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level's replays: loading one from the archives or from the player's
 // own replay folder, and saving the recorded run into that folder.
 #include "app/FileSave.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level's side of sound: the sink the characters, waters, boosts and
 // particles play through, the ambient sounds a restart starts, the placed
 // sounds' step, the rain's volume and the listener at the first character,

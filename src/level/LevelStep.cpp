@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One play tick of a level, the camera that follows the player, and one
 // frame of the level from back to front. The generator is re-seeded from the
 // tick counter and advanced at fixed points, so that the same inputs give

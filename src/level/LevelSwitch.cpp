@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Going from one scene to the next: a level asks for a switch (a gate, a
 // teleport, a skipped logo), the ticks stop when it is due, the last picture
 // of the old scene and the first of the new are captured, and one of three

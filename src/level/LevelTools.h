@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level tools' two small helpers every level owns: the circular paint
 // brush, which keeps its settings and draws its cursor in the tools overlay,
 // and the holder of imported spline outlines. Neither takes part in play.

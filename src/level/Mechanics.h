@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mechanics: rigid groups of points anchored at one position. The game has
 // one, made at start with two points; nothing moves it and it is drawn over
 // the playing layer as two white points.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the menus of a level ask of the game above it: the players, their
 // results and the record tables, saving them, and the way out to a web
 // browser. The game manager implements it and points MenuGame at it; with

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pages of the menu levels: a menu gate opens one over the scene, with a
 // background layer of the level behind it; the players, the settings, the
 // exit question, the web pages and the level selection with its records.

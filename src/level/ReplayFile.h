@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replay file (".gbv"): the level's file name, the control events and 32
 // reserved bytes. Replays this game writes carry a tag in the reserved bytes
 // (a reader that ignores them still reads the file): the tag's version, a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the level's characters look: each character's skin mesh stretched over
 // its nodes, the texture it wears (its body, or the acid coat or diving suit
 // of the player) and drawing the bodies in the playing layer. The skins are

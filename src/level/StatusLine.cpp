@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line and the hints drawn over a game level, and the little
 // state they keep: the low-score warning, the tutorials' key pictures and
 // the x-hints of the drop systems. Drawing reads the level; only the steps

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line over a game level: the time or the round's time left, the
 // time bonus, the score against the target, the player's name, the carried
 // boosts with their time left, the oxygen bar under water, the rising score

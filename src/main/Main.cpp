@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program start: reads the options, fixes the folders, opens the archive set
 // and then plays in a window, runs a level headless, or takes a screenshot.
 #include "app/CommandLine.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The --validate run: a replay re-simulated headless and compared with its tag.
 #pragma once
 

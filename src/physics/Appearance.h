@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The character's look and voice (skin, faces, voice lines, body sounds) as
 // the simulation calls into it. The null hooks draw and say nothing.
 #pragma once

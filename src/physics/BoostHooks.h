@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The carried effects (boosts) as the characters see them, and the touch of
 // an edge whose object may carry a boost. The null hooks carry nothing.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The part of a level the characters work with: gravity, the tick counter,
 // the edge grid, the character list, the controls, and the narrow sinks
 // through which they reach sound, particles, quests, boosts, water, textures

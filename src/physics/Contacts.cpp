@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A body's contacts: each node is swept along its velocity and stops, slides
 // or sticks at the first collision edge or outline of another body it
 // crosses; touching nodes push their whole body back off the ground.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rest shape of a soft body: its outline points, the springs between
 // every pair of them at rest, texture coordinates and the triangle fan.
 #pragma once

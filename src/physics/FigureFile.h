@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figure files: one rest shape per file in the object library, numbered,
 // inside the figure-group container (preview block, optional group header,
 // figure records, then the empty rest of a group file).

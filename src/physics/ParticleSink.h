@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the simulation sends the particles it emits (sparks, drops) and what
 // it asks of the level's weather. The particle systems implement it; the
 // null sink (the default) emits nothing and reports no weather.

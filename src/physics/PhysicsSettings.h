@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program-wide table of soft-body material parameters. It is read (not
 // copied) whenever a body takes a material and whenever a figure builds its
 // springs, so a changed value takes effect at the next of those.

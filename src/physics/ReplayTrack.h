@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a replay is while a level plays: the changes of the player's four
 // controls, each stamped with the level tick from which it holds. Every play
 // records into it; a restart with replay plays it back instead of the keys.

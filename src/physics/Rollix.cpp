@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The character: life cycle, the tick around the body physics, controls,
 // timed effects, oxygen, damage and the level record.
 #include "physics/Rollix.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One character: a soft ring of nodes held in shape by springs toward a rest
 // figure, with its life cycle, controls, timed effects, oxygen and damage.
 #pragma once

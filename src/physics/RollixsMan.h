@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The characters of a level: the player first, then the other characters of
 // the level file, then the pieces of burst bodies. Ticks them, decides who
 // dies and how, and cuts bursting bodies into flying pieces.

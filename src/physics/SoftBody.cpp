@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The body physics of a character: material, figure, placement, shape
 // operations and the springs, gravity, friction and glue of one tick.
 #include "app/Random.h"

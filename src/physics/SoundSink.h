@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the simulation sends the sounds it starts. The level's sound link
 // implements it over the sound manager; the null sink (the default) plays
 // nothing.

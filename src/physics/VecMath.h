@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two-dimensional vector and geometry math shared by the whole game.
 // X grows to the right and Y downward, as on the screen. Angles are radians.
 #pragma once

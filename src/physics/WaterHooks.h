@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The water step of a body (detection, splashes, acid) and the bubbles the
 // characters release. The null hooks find no water anywhere.
 #pragma once

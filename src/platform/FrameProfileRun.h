@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --profile-frame: run the level's first N ticks, then draw that tick's
 // frame again and again in a real window and print what each pass of it
 // costs, beside the cost of one full-screen textured pass.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start and options windows drawn in the game's own window with Dear
 // ImGui over SDL and OpenGL: a night meadow under the moon behind four big
 // buttons, the options as a panel over it, and the message window. Keys,

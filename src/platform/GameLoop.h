@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windowed game: SDL events become the main window's handlers, and the
 // loop sleeps until the next tick is due (or until an event comes), calling
 // the main loop's timer event about every millisecond while the window is

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one window with its OpenGL compatibility context, the display
 // modes and monitors, and message boxes.
 #pragma once
@@ -27,7 +29,7 @@ std::vector<TDisplayInfo> ListDisplays();
 // launcher's StartupWMClass) and the Wayland application id (the launcher's
 // file name without ".desktop").
 constexpr const char* WindowClassName = "rollix";
-constexpr const char* DesktopAppId = "io.github.rollix.Rollix";
+constexpr const char* DesktopAppId = "io.github.rollix.rollix";
 // The window icon inside the archives.
 constexpr const char* WindowIconEntry = "Icons\\rollix.png";
 

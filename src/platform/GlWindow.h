@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window with the game's GL render context, for the drawing tests and the
 // benchmarks: it opens on the X display when there is one and otherwise says
 // why it could not.

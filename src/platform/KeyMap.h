@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL's key events in the game's key numbers (Windows virtual keys). The
 // tables never see an SDL code.
 #pragma once

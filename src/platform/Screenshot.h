@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --screenshot: run the level's first N ticks, draw that tick's frame in a
 // real window and save it as a PNG file.
 #pragma once

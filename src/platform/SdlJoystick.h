@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first controller as the game's joystick device. A device SDL knows as a
 // game controller (its own mapping database, or the player's mapping file in
 // the settings folder) is read through the GameController API: the left

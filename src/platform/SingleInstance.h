@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One running copy of the game per user. The first copy holds a lock in the
 // runtime folder and listens on a socket beside it; a second start finds the
 // lock taken, sends the wake message and ends, and the running copy shows,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A timed run of the windowed game, for newcomers on machines with no
 // display and for measuring: keys pressed by a script at fixed ticks of play,
 // a screenshot every few seconds, a stop after a set time and the frame

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A zoom effect on the level's view: while it runs, the level's scale eases
 // from half the base scale back to the base scale. A new effect is idle
 // (its progress already at its length), and nothing in the game starts one.

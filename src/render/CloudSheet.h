@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drifting, slowly morphing sheet that the sky's clouds and the fog share:
 // a 6 × 6 grid of points that repeats over the whole view, each point
 // wandering around its place while the whole sheet scrolls. Also the

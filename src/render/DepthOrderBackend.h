@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames drawn in depth order on the GL backend. Software GL pays for every
 // fragment it textures and blends, and a frame drawn back to front shades the
 // sky and the far layers under terrain that later covers them. This backend

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drop systems: drips, sparks, bubbles, puffs and collectibles. The emitter
 // places particles along a segment, on a mesh or on another system's
 // particles; the player moves them under gravity along the steering and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a drop system does in play: emission, movement with its contacts,
 // bursts, and drawing. The record is in DropEmitter.cpp.
 #include "render/DropEmitter.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fog sheet drawn in front of one layer: its record in the level file, the
 // sheet values derived from it by the same rules as the sky's clouds, the
 // animation of its grid and its drawing.

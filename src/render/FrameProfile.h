@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame profile: what each pass of a frame costs the driver. While a
 // profiler is installed it stands between the game and the real backend,
 // passing every call on and counting per pass: time (with a Finish before

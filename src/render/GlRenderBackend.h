@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OpenGL 1.1 backend. The platform creates the context and makes it
 // current on the main thread before handing this to InitRenderContext.
 #pragma once

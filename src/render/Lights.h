@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Point lights of a level and the two base lights every layer gets: their
 // records, their colour animation, and how they reach the GL lights. Light 0
 // is the character light, light 1 the fill light in the layer's ambient

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A backend with no GL behind it: it keeps the state a context would keep and
 // counts the calls, so headless runs draw into nothing and tests can see which
 // state changes reached the driver.

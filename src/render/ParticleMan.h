@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level's particle systems in the order they are stepped: the level's
 // own systems (which the level owns and only lists here) and the systems the
 // manager makes itself (which it owns and frees).

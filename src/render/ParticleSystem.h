@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Particle systems: a fixed pool of particles with three exchangeable parts,
 // an emitter that creates them, a player that moves them every step and a
 // renderer that draws them. The rain (Rain.h) and the drop systems

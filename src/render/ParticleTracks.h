@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steering and speed tracks drop particles follow: precomputed once and
 // shared by every drop system. A steering track turns a particle's velocity
 // by its entry on every move; a speed track scales its step. Marks are the

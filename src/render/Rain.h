@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rain: drops falling over the view around the player, streaked along
 // their velocity, splashing on water and on terrain that faces up. Its count
 // fades between StartCount and EndCount, and its intensity drives the rain

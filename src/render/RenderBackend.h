@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few drawing calls the game makes, behind one interface. The GL backend
 // passes them to OpenGL 1.1; the null backend keeps the state a GL context
 // would keep (enabled switches, blend pair, bound texture, both matrices), so

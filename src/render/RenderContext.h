@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render context and the set-up of every frame: the fixed GL state, the
 // viewport, the orthographic projection of a world rectangle with the camera
 // roll, the rolled view rectangle every culling test compares against, and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sky behind every level: a background colour or gradient, a tiled star
 // field, a moon with its glow, a sheet of drifting and morphing clouds and a
 // field of swaying decoration sprites. The record the level file stores for

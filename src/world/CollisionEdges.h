@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level's collision edges: straight segments from the borders of the
 // solid objects, each carrying the surface values of the spot it comes from.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edge grid: a uniform grid of 20-unit cells over the collision edges
 // and the waters, answering which edge a moving point's path crosses first
 // and which water holds a point.

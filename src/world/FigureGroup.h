@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figure-group files (.gms under "Objects\"): the container of the object
 // library. One file may hold figures, spline objects, a mesh block and more;
 // mesh files, figure files and frame-animation files are such files with

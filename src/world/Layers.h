@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level is drawn as a stack of numbered layers: 0 is the playing layer,
 // negative numbers lie behind it, positive in front. Each layer follows the
 // camera by its parallax factor, carries an ambient light that may flicker

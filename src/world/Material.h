@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a mesh is combined with what is on the screen: blend factors, texture
 // environment and lighting. Every value may be unset (−1) and then comes
 // from the parent.

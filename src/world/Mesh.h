@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The textured 2D triangle mesh every drawn shape uses: spline object bodies
 // and their border bands, water surfaces, character skins and screen quads.
 // Besides its triangles a mesh keeps a closed outline and a ring of border

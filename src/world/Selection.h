@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Named sets of references to a level's objects: the tools selection, the
 // saved selection groups of the level file and the buffer a figure-group file
 // is placed through. A selection owns none of its members.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A cubic Bézier curve in the level plane. Four of them, linked head to tail
 // (top, right, bottom, left, each running clockwise on the screen), form the
 // outline of a spline object and the patch its meshes are warped through.

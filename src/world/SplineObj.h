@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Spline objects: every piece of scenery and solid terrain. A group of
 // textured meshes laid out in a rectangle and warped so that the rectangle's
 // sides follow four Bézier edges, with an optional textured band along its

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the game looks for its data: the program's folder, ../share/rollix
 // beside it, then rollix/ under each $XDG_DATA_DIRS entry, first one that
 // holds the archive winning.

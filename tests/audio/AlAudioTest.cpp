@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OpenAL output over OpenAL Soft's null and loopback drivers: the device
 // list, the fallback to the default device, mono and stereo buffers, and a
 // loopback render that is loud only while a source plays.

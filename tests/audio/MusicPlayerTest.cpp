@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music player headless: real Ogg Vorbis tracks (made by our encoder)
 // streamed into an output that only keeps queues and gains and plays them
 // out when the test says so. The order of the selected tracks, the end of a

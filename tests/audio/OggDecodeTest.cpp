@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoder against the reference decoder of vorbis-tools: files made by
 // oggenc (another encoder than the game's own tool) decode to the same frame
 // count as `oggdec --raw`, and to samples within 2 of it (it rounds × 32768,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound manager against a recording output: what it sends for gain,
 // pitch and position, the distance rules, wobble, loops, the placed sounds'
 // pauses, the sample library and its index file.

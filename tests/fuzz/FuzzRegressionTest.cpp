@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of inputs the fuzzers found faults with, one folder per target
 // under tests/fuzz-regressions, and the hand-made seeds under fuzz/seeds:
 // each is read again with its target's checks (bounds, allocation budget,

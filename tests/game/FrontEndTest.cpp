@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start and options windows by their keys: the highlight stops at the
 // ends, a key is bound by pressing it and lands in the settings file and the
 // player's bound keys, the audio check speaks once, an empty mode list keeps

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game manager's level slots, the textures they keep resident, and the
 // headless runner playing real levels from the archive.
 #include "LevelWorld.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game menu, its screens and the menu levels' pages, driven by keys
 // through the real main loop: the screen, row and action each key sequence
 // reaches, with the players kept by the real game manager in a real

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game keeps its players: the profiles load with the game manager, a
 // finished game level stores the current player's result and saves it, and
 // the play ticks in game levels count for the player.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Switching levels in the game: the main loop's frames carry a due switch out
 // through the game manager's two slots, the game starts with the maker's logo
 // in front of the main level, and a scripted run reports where it ended.

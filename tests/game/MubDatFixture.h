@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte fixtures written as commented text: hex bytes, 00*N for N zero bytes,
 // "text" for its 8-bit bytes, s"text" for an int32 length and the text, and
 // # to the end of a line as a comment.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Player data that survives: a save cut off at any byte leaves the old or the
 // new file, and a damaged file is kept aside while the backup or the defaults
 // take its place.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "MubDat.ini": the golden file read and written back, and what the reader
 // makes of files older than the seal and of records it cannot keep.
 #include "MubDatFixture.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's music over the shipped content and OpenAL Soft's loopback
 // device: Zestars plays its track, a switch to the main menu crossfades into
 // the menu's track (both heard in the middle of the fade, each found in the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The performance test as the main loop runs it: the shipped main level
 // plays its test run from the archive, the loop measures the frames from tick
 // 100 and hands back after tick 1000; the verdict's line lies at 39 ms.

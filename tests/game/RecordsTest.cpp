@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level table, players' results, the record tables and the unlock rules.
 #include "game/Records.h"
 #include "assets/Texts.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's finished runs saved as replays at the end of their tick:
 // named by level, player and time, never over an old file, with a tag that
 // a replay of the run reaches; nothing is saved for a level no longer playing.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timed rounds on the shipped main level, played headless through the real
 // main loop with a real "MubDat.ini": a round is one run against its clock.
 // A pass through the star gate or a death puts the player back at the start

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: the golden text of the defaults, every key read back,
 // values out of range reset alone, keys and sections the game does not know
 // kept, damaged files survived; and the choices the options make from it.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game with its sound: the shipped Zestars run through its star gate by
 // the scripted keys takes the same state hashes whether the sound goes to a
 // mixing device, to OpenAL's null driver or nowhere; every sound it asks for

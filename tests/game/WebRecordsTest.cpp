@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sending round records: the query and display address the game builds,
 // the answer it takes as a record id, and real submissions over libcurl to
 // the records service started by the test (a real SQLite file), including

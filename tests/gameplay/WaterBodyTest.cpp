@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Characters in water: nodes switching to their material's water values,
 // splashes and their sound, oxygen under water, acid, and spout bubbles
 // pushing a body.

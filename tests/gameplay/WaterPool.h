@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pools for the water tests: walls made of collision edges in a grid, and a
 // water body traced in them.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Water bodies on their own: the outline traced along walls made of edges,
 // stored outlines, the surface's room, the waves, bubbles and spouts, and a
 // restart.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Winds in play: the push at points of a cone and a disc, the switching by
 // the player's presence with its delays and by the bound object, the push
 // on bodies, water surfaces and particles, and the order of one wind tick.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ghost of a run: the player's path kept tick by tick, saved and read
 // back as it was (a damaged file changes nothing), drawn as a pale body at
 // the level's tick, and never a change to the game: the same run takes the

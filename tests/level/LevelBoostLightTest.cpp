@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lights of boosts in a level written by the level writer: a boost's own
 // light becomes a point light of the level's list, lights of the light
 // section link to the boost they name when it exists, a linked light sits at

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boosts in play: a small level written by the level writer, the player
 // falling through the boosts placed around its start, what each type does to
 // it and to the level, and the rules of respawns, key items, gates and the

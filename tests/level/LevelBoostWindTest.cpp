@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Winds bound to a boost's object in a level written by the level writer: a
 // wind that follows its boost blows while the boost is shown (a gate only
 // once it is open), and one that needs a carried boost blows while the

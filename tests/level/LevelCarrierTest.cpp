@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Particle emitters and boosts in play: the emitters of a boost's object that
 // follow their carrier go with the player as copies of their own, emit where
 // the player is and go again with the carried effect, whichever way it ends;

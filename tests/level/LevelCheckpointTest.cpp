@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Restarts after a death: the player goes back to the newest checkpoint it
 // reached, in the figure it had there, while the rest of the level goes on;
 // without a reached checkpoint, or when the restart does not keep it, the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level file read and written whole: a level that uses every section
 // round-trips to identical bytes; small files written section by section
 // show the header forms, the optional sections and the damaged counts; cut

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figure-group files placed into a level and written from it: every row kind
 // (figures, objects, winds, waters, the sky, boosts, a level sound, a frame
 // animation, spline animations, attached and free drop emitters) read through

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level's lights in play: prepared after loading, stepped by the tick,
 // reset by a restart, and set up for every frame and layer.
 #include "LevelWorld.h"

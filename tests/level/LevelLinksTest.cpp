@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The links between a level's objects in play: placed drop systems fire when
 // their object shows or hides, a carried effect runs out or a star lights
 // up; they emit from their object, a boost's object or a character's body as

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The characters' looks in a played level: the skin mesh over the nodes after
 // ticks, the rest-shape skin, which texture a body wears, and that drawing the
 // bodies leaves the simulation as it was.

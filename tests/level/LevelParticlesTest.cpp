@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level's particle systems in play: when they step and restart, what the
 // characters throw into them, the rain around the view, the characters'
 // particle test, and drawing through the playing layer.

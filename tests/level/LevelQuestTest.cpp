@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quests in play: a small level written by the level writer with quests of
 // every kind, driven through the level's tick and the quests' notifications;
 // speeches said by objects and characters; the star puzzle from the sky's

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays in a level: every play records the player's control changes, a
 // restart with replay plays them back and reaches the same states, the
 // replay file is read and written as it stands (a damaged one changes

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level's life in play: the viewport rule, the camera, the order of one
 // tick with its seeds and draws, restarts and their countdown, the round
 // timer, the player's keys and the frame's order.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A level's switch as a state machine, with no game around it: the delay the
 // game goes on through, the switch becoming due, the two captures, the fade
 // and its length, the timing resets and the transition sounds, and the fade

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A level with a pool, a spout and a wind over it, written and loaded: the
 // pool is traced along the level's ground at loading, the characters find it,
 // the wind and the spout work in the tick, a restart puts everything back,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small world for the level tests: an archive in a temporary folder with
 // one ground picture, the texture index and the first shipped figure, and
 // levels made in code, written with the level writer and read back.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The characters' faces and voices in a played level: which face each event
 // brings, how the voice queue waits and keeps creatures quiet, the face
 // textures of other shapes and bean colours, and the body sounds.

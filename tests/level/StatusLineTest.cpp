@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line read back from the null backend's draw record: every glyph
 // quad is mapped to its character by the texture it was drawn with, quads in
 // a row of one colour and size make a text, and each text has to stand where

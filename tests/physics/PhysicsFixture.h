@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small worlds for the physics tests: figures made in code, flat floors and
 // walls as collision edges, and a hash of every node's state.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start and options windows drawn in a real window (a private Xvfb when
 // no X server runs): both frames are saved beside the build, the highlighted
 // button and the options panel are where they belong, and a scripted key

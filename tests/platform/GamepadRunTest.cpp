@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A gamepad steers the player: the shipped main level played by a scripted
 // keyboard and then by an SDL virtual game controller pressing the same
 // controls (stick, X for turbo, A for jump, through the default "Joy_*"

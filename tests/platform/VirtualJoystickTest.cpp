@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The joystick over SDL's joystick API, driven by an SDL virtual joystick
 // with the dummy video driver: no device and no display needed.
 #include "platform/SdlJoystick.h"

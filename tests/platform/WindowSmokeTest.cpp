@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens a real window with a GL context (under a private Xvfb when no X
 // server runs), clears and draws a frame, reads it back and closes cleanly.
 #include "XvfbEnvironment.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a private Xvfb for the window tests when no X server is at hand,
 // and stops it afterwards. Tests skip with a message when none can be started.
 #pragma once

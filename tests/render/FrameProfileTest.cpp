@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame profile's counting, over the null backend: the passes a frame
 // marks, the triangles and vertices of every primitive, the binds and blend
 // changes that reach the driver, and the pixels the triangles cover in the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lights at play: which lights reach a box or a triangle group, how they
 // take the GL lights while a frame is drawn, and their colours over ticks.
 #include "render/Lights.h"

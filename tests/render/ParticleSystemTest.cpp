@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Particle systems in play, headless: the pool, the tracks, the order of the
 // random draws of emission, the rain's count and intensity, drops on terrain
 // and in water, emission timing, the manager, bounds and drawing.

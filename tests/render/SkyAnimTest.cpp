@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sky and the fog in play, headless: the random draws of building and
 // animating them, the drift and its wrap, the sprites' sway, the camera's
 // zoom effect, and what the drawing sends to the (null) renderer.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames drawn in depth order give the pixels of frames drawn as they come.
 // Small scenes made of the calls the game makes — opaque and see-through
 // pieces overlapping in turn, an opaque piece over itself, more opaque pieces

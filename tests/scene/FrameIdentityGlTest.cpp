@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cheaper frames draw the same pictures as the plain ones. Zestars on
 // the play command's rolling run at ticks 100, 500 and 900, and every screen
 // of the game menu and page of the menu levels, are drawn by the plain path

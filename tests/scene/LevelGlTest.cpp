@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A level played one tick per frame, drawn with OpenGL into a real window and
 // with the null renderer: the simulation must not notice the difference, and
 // the GL frame must show the terrain.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A lit, textured slab beside a point light, drawn with the OpenGL backend
 // into a real window (under a private Xvfb when no X server runs): the slab
 // is bright at the light's foot, falls off with distance, and where no point

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game menu's screens and the menu levels' pages drawn with OpenGL at
 // 640 × 480 with the shipped font and pictures, each frame saved beside the
 // build ("menu-*.png"): the game menu, the name entry, the player choice,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every screen over a level and every page of the menu levels, in all five
 // languages at 800 × 600 and 1024 × 768, drawn with OpenGL from the shipped
 // content and saved as "layout/<size>-<language>-<screen>.png" beside the

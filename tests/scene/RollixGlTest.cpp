@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A character drawn through the playing layer with the OpenGL backend into a
 // real window (under a private Xvfb when no X server runs): its coat covers
 // its skin and nothing around it, checked pixel by pixel against the skin's

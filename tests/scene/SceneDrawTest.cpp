@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws a small level scene through the layers and the spline objects with
 // the OpenGL backend into a real window (under a private Xvfb when no X
 // server runs) and reads the pixels back: a far layer with parallax 0.5

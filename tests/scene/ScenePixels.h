@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the drawing tests share: plain pictures for their archives, the
 // layers drawn one pixel a world unit, and reading back what was drawn (one
 // pixel at a window position counted from the top left, and a list of

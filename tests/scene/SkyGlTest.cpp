@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sky drawn with the OpenGL backend into a real window (under a private
 // Xvfb when no X server runs): its gradient, a moon, a star field and a cloud
 // sheet, checked at sampled pixels with a tolerance for the driver's dither.

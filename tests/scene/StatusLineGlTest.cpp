@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line over "Zestars.map" drawn with OpenGL at 640 × 480, with the
 // shipped font and pictures: with a diving suit carried (its icon slid into
 // its slot and its bar), under water without one (the air panel), and during

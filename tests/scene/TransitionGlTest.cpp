@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three switch effects drawn with OpenGL into a real window, as the main
 // loop draws them: a red scene switches to a blue one (a gate, a rotating
 // gate into another level, a teleport inside the same level), and half way

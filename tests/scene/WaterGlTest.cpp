@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A water body drawn through the playing layer with the OpenGL backend into a
 // real window (under a private Xvfb when no X server runs): its gradient from
 // the surface to the floor, the bright surface line, a raised wave and a

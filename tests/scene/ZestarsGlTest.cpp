@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main level as the game shows it: "Zestars.map" from the built archive,
 // played 100 ticks and drawn with OpenGL at 640 × 480. The frame is saved as
 // a PNG beside the build and must show the night sky above, terrain below

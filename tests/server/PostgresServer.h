@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PostgreSQL server of the tests' own: made with initdb in a temporary
 // folder and started with pg_ctl on a Unix socket there (no TCP port), from
 // the Debian package's programs (/usr/lib/postgresql/*/bin). The server
@@ -53,7 +55,7 @@ class TPostgresServer {
                 fs::exists(version.path() / "bin" / "pg_ctl"))
                 Bin = version.path() / "bin";
         if (Bin.empty()) {
-            Reason = "PostgreSQL's initdb and pg_ctl are not installed (scripts/deps.sh installs the "
+            Reason = "PostgreSQL's initdb and pg_ctl are not installed (scripts/deps.sh --test installs the "
                      "package postgresql)";
             return;
         }

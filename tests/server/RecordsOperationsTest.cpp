@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records service in operation, on both databases: its health answer,
 // its request log, the limit on requests per address, replays taken by one
 // worker each however many services share the database, the ladder's mark

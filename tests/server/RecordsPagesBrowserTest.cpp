@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ladder and a player's page as headless Chromium renders them: the DOM
 // it built holds the submitted names (as text, never as elements) and
 // scores, and screenshots at a phone's and a desktop's width are saved in
@@ -36,7 +38,8 @@ class RecordsPagesBrowserTest : public RecordsServerTest {
   protected:
     void SetUp() override {
         Chromium = FindChromium();
-        if (Chromium.empty()) GTEST_SKIP() << "Chromium is not installed (scripts/deps.sh installs it)";
+        if (Chromium.empty())
+            GTEST_SKIP() << "Chromium is not installed (scripts/deps.sh --test installs it)";
         RecordsServerTest::SetUp();
     }
     // Runs Chromium headless on the address with a fresh profile; its

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the game's queries: the values the site takes from a submission,
 // every way a query is refused, and queries cut short or damaged byte by
 // byte, which must be refused or read, never crash.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A records service of a test: a real SQLite file in a folder of its own, or
 // a fresh database of a real PostgreSQL server (the test's parameter), and
 // the real HTTP service on 127.0.0.1 at a free port, with a client for it.
@@ -10,11 +12,17 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace records_test {
 
@@ -45,6 +53,48 @@ inline std::string SubmissionQuery(const std::u16string& name, int32_t playerId,
     return "ver=L1.14&name=" + CodesOf(name) + "&playerid=" + std::to_string(playerId) +
            "&records=" + records + "&crt=" + std::to_string(int32_t(check)) +
            "&info=1024~768~32~0~0&lang=" + CodesOf(u"english");
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A TCP connection to the service on 127.0.0.1 from a chosen loopback address.
+inline int ConnectFrom(const char* from, int port) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (sock < 0) return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    if (::bind(sock, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(sock, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        ::close(sock);
+        return -1;
+    }
+    return sock;
+}
+
+// One request sent whole from an address, and the answer read to its close
+// (at most `bound` long).
+inline std::string Exchange(const char* from, int port, const std::string& request,
+                            std::chrono::seconds bound = std::chrono::seconds(20)) {
+    const int sock = ConnectFrom(from, port);
+    if (sock < 0) return "no connection";
+    (void)::send(sock, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    const Clock::time_point until = Clock::now() + bound;
+    while (Clock::now() < until) {
+        pollfd p{sock, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::recv(sock, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        answer.append(buf, size_t(n));
+    }
+    ::close(sock);
+    return answer;
 }
 
 // The databases every service test runs against.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records service over real HTTP on 127.0.0.1 with a real SQLite file and
 // a real PostgreSQL server:
 // what it answers the game, what it keeps, what it refuses, and how it shows

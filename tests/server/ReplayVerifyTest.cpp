@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays sent for records and checked by the service with the game's own
 // simulation, over real HTTP and both databases: a true claim is verified;
 // a claim of more points, a run with one input changed, a run on an edited
@@ -14,7 +16,9 @@
 #include "level/Level.h"
 #include "physics/Rollix.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 using namespace records_test;
@@ -189,6 +193,61 @@ TEST_P(ReplayVerifyTest, DamagedOrMisaddressedUploadsAreRefusedWithA4xxAndNeverQ
     int status = 0;
     Get("/replay.asp?id=12345", &status);
     EXPECT_EQ(status, 404);
+}
+
+// What a client sends reaches the log escaped, or not at all, so that a level
+// name, a path or an address with line breaks and terminal escapes cannot
+// forge a log line or drive the terminal that shows the log: a replay whose
+// level name is no file name of the game is refused before anything reads
+// it, and a forwarded address and a raw path are logged escaped.
+TEST_P(ReplayVerifyTest, WhatClientsSendIsRefusedOrLoggedEscapedOnItsOwnLine) {
+    std::vector<std::string> lines;
+    std::mutex lock;
+    StopService();
+    Options.Log = [&](const std::string& line) {
+        std::lock_guard<std::mutex> hold(lock);
+        lines.push_back(line);
+    };
+    StartService();
+    const std::string id = Submit(u"Anna", 1000, {{12000, 350}});
+    for (const char* name : {"Nowhere.map\n2026-12-01T00:00:00Z 10.0.0.1 GET /admin 200 0 0",
+                             "Zestars.map\x1b[2J", "Zestars\x7f.map",
+                             "Zest\xc2\x9b"
+                             "2J.map",
+                             ""}) {
+        TReplayFile forged = Run->Replay;
+        forged.LevelFile = name;
+        auto res = Upload("id=" + id + "&score=1", WriteReplayFile(forged));
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << res->body;
+        EXPECT_EQ(res->body, "the replay names no level file of the game\n");
+    }
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM replays"), (std::vector<std::vector<std::string>>{{"0"}}));
+    const struct {
+        std::string request, logged;
+    } cases[] = {
+        // The address a local proxy names.
+        {"GET /health HTTP/1.1\r\nHost: records\r\nX-Forwarded-For: 10.0.0.9\x1b[31m\r\nConnection: "
+         "close\r\n\r\n",
+         " 10.0.0.9\\x1b[31m GET /health 200 "},
+        // A path with an escape sequence and a backslash, as it came.
+        {"GET /\x1b]0;owned\x07\\x HTTP/1.1\r\nHost: records\r\nConnection: close\r\n\r\n",
+         " 127.0.0.1 GET /\\x1b]0;owned\\x07\\x5cx 404 "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Exchange("127.0.0.1", Port, c.request).rfind("HTTP/1.1 ", 0), 0u) << c.logged;
+    StopService();
+    std::lock_guard<std::mutex> hold(lock);
+    for (const std::string& line : lines)
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        })) << line;
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.find(c.logged) != std::string::npos; }),
+            1)
+            << "logged once: " << c.logged;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ReplayVerifyTest, ::testing::ValuesIn(Backends));

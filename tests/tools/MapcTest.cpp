@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level compiler: a bad source gives one clear message naming the file,
 // the object and the field; a good one compiles into a level file that the
 // game reads back with the objects, waters and characters it describes.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu levels and the two short scenes as the build packs them: each
 // menu level has its title, a player and its menu gates over hidden page
 // layers; the player rolls from the start of each menu level into every gate

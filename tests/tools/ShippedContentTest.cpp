@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data the build packs beside the game: every picture its texture index
 // lists is in the archive and decodes, and the font has all its glyphs.
 #include "app/Log.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five language files the build packs: each one holds every text the
 // game asks for, and every letter they use is a glyph of the font.
 //

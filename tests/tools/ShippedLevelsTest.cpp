@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every level the build packs: it loads, plays 1,000 ticks headless without a
 // caught error, and every picture and figure it names is in the archive.
 #include "LevelWorld.h"

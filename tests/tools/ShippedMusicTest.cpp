@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music the build packs: every composed track is in the archive's
 // "Music\" folder, decodes to stereo whole bars of a minute or more, joins
 // its end to its start without a click (the step across the seam is no

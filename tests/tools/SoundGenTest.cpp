@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generated sound set: every sound is made, none is silent or clips, the
 // one-shot sounds fade in and out, the loops join without a seam, and each
 // comes back from its Ogg Vorbis encoding at its own length.

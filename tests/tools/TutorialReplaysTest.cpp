@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every tutorial the build ships comes with the replay of a full run
 // ("Gbvs\Tutorial NN.gbv" in the archive), and that run, played again by the
 // game's own simulation, takes the level's gate within the fifth time of the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main level's quests as the build packs them: the talking flower on the
 // meadow ledge blinks from the start, greets the player and points the way up
 // to it; reaching the ledge pays its reward and starts the star quest, whose

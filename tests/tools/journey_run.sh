@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A new player's way through the game, in a window under Xvfb, driven by the
 # game's own input script. The first start (no profile): the maker's logo,
 # the main level with its game menu asking for a name, the name typed, the

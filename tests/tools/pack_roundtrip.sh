@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # rollix-pack builds an archive from a tree, lists it and extracts it back.
 set -euo pipefail
 pack="$1"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A scripted run of Zestars recorded and saved as a replay, then played back
 # headless: both runs print the same state hash every 100 ticks, --validate
 # accepts the replay, and refuses a copy with one event changed and a copy

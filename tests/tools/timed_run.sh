@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The play command's path for machines with no display: the game runs under
 # Xvfb for a set time with scripted keys, saves a screenshot at every due
 # time and prints its frame statistics.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The game's window as the desktop sees it (under Xvfb): the class the
 # launcher's StartupWMClass names, and an icon of its own.
 set -euo pipefail

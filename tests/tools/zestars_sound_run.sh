@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Rollix developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Zestars played in a window under Xvfb with OpenAL's null driver and the
 # gate script's keys: the game opens the device, makes its sounds, finds
 # every one it asks for and ends with no caught error in its trace.

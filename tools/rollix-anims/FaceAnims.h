@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The characters' face animations (Objects\Animations\NNNN.gms): short runs
 // of the face frames the character pictures ship, one file each.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-anims: writes the characters' face animations
 // (Objects\Animations\NNNN.gms) into a folder, ready for rollix-pack.
 //

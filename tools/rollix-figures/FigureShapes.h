@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's own figures, made in code: stars, balls and cubes as rubber,
 // balloon and water bodies, two bean creatures and two variants.
 #pragma once

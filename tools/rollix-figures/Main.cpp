@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-figures: writes the game's figure files (Objects\Figures\NNNN.gms)
 // into a folder, ready for rollix-pack.
 //

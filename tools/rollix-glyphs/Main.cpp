@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-glyphs: renders the font's 246 glyph pictures "fnt001.png" …
 // "fnt246.png" into OUTDIR from a TrueType font (DejaVu Sans Bold by
 // default): white letters with a soft dark halo, every picture the same

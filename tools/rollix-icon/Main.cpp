@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-icon: the game's desktop icon, drawn from the player's own body
 // picture: the rubber ring resting a little squashed on its bottom, its
 // face picture stretched over it, a dark rim and a soft shadow below, on a

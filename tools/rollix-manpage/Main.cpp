@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-manpage: writes the game's manual page (section 6) from the same
 // option table --help prints, so the two never disagree.
 //
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
     }
     page += ".SH FILES\n"
             ".TP\n.I Rollix.msf\n"
-            "The game data. It is looked for in the program's folder, then in "
+            "The game data. It is looked for in the program's folder, then in\n"
             ".I ../share/rollix\nbeside it, then in\n.I rollix\nunder each folder of\n"
             ".BR XDG_DATA_DIRS .\n"
             ".TP\n.I RollixSettings.ini\n"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-manual README.md OUTDIR: the game's manual as one HTML page
 // (OUTDIR/index.html), made from the README, with the pictures it shows
 // copied beside it (OUTDIR/docs/…). The game opens it as its own web page.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level compiler's core: a readable level source (JSON) becomes a TLevel
 // that the level writer turns into a .map file. Texture names are looked up
 // in the texture library, which must be loaded before compiling.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-mapc: compiles a readable level source (JSON) into the .map file the
 // game loads, through the game's own level writer.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-mesh: turns a clockwise polygon outline into the mesh file (.gms)
 // and its ready-made cache (.cache) that the game loads, using the game's
 // own triangulation and subdivision.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-music: composes and renders the game's music into a folder laid out
 // as the archive's "Music\" folder ("Track 01.ogg" …), Ogg Vorbis stereo.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's music, composed and rendered from nothing: one track for each
 // family of levels, each a loop of whole bars that runs a minute or more and
 // joins its end to its start without a seam (every note and every echo that

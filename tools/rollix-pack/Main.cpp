@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-pack: builds a game archive (.msf) from a folder tree, lists an
 // archive's directory and extracts entries. Content enters the game only
 // through this tool.

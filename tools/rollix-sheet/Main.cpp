@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-sheet: a contact sheet of screenshots — the pictures laid out in a
 // grid of COLUMNS, each shrunk (by averaging) to CELLW × CELLH, on the dark
 // ground of the game's menus with a thin gap between them.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-sounds: synthesises the game's sound set into a folder laid out as
 // the archive's "Sounds\" folder (FX\Crep.ogg …) with the sample index
 // Rollix.SoundLib beside it.

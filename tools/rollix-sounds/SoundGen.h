@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's sound set, made from nothing: every sound effect the code and the
 // shipped levels name is synthesised here (splashes, bubbles, bursts, gates,
 // ticks, bells, squeaks), normalised to one loudness with short fades, and

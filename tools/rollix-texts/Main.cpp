@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-texts: turns language files written in UTF-8 into the UTF-16 files
 // (with a byte-order mark) the game reads.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The characters' pictures: every body by shape and material with its face,
 // the face frames the face animations show, the acid coats and the diving
 // suits, all named by the coat names of the figures (MubStar … WaterCube).

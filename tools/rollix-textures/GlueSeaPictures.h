@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of the glue and deep-sea tutorials: honey-gold glue with its
 // border of drips, the glue bag and the hiccup orbs, their help-screen icons,
 // and a coral and a palm for the sea.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line's pictures: the bars of the carried effects and of the
 // air, the warning's arrow, the keys the tutorials show, and one icon per
 // boost type. They are drawn light and mostly grey so that the colour the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line's pictures under "Menu\" (the effect and air bars, the air
 // panel, the warning's arrow, the keys of the tutorials and the main menu)
 // and the boost icons "BoostIcons\BoostIcon01.png" … one per boost type.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-textures: writes the game's generated pictures and the texture
 // library index below OUTDIR ("Textures\..." becomes OUTDIR/...).
 //

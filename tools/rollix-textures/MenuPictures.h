@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu levels' pictures: the word signs over their gates
 // ("MenuLevels\sign play.png" …), the veil that darkens the scene behind an open page,
 // and the farewell picture of the exit screen.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing kit the picture generators share: colours, mixing, a seeded
 // hash and a canvas that stores blue, green, red (and alpha) bytes.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quests' pictures: the arrow that points the way ("Menu\SipkaQuest.png")
 // and the frames of the talking flower that gives the main level's quest
 // ("Decor\flower 1.png" … "Decor\flower 4.png").

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's generated pictures: terrain fills and border bands, sky pieces,
 // water, bubbles and drops, glue, the character's coat and a few effects.
 // Everything is drawn from seeded noise, so the same build gives the same

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of the tutorials "Bug's jewel" and "Dive!": the jewel beetle's
 // frames ("Decor\bug 1.png" … "Decor\bug 4.png"), its lost jewel, the giant
 // toadstool it lives on, the sea's kelp, the shore's shell sand, the wood's
