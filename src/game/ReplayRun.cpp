@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <ctime>
 
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 bool ReadReplayFromDisk(const std::string& path, TReplayFile& replay, std::string& error) {
@@ -155,11 +157,14 @@ int32_t PruneFinishedRuns(const std::string& folder, const std::string& levelFil
             continue;
         std::filesystem::path ghost = entry.path();
         ghost.replace_extension(".ghost");
-        TGhostTrack track;
-        std::string why;
-        const std::optional<std::vector<uint8_t>> bytes = LoadPlainFile(ghost.string());
-        const bool read = bytes && track.Read(*bytes, why) && track.Ticks() > 0;
-        runs.push_back({entry.path(), read ? track.Ticks() : INT32_MAX});
+        // Only the ghost's header is read: "RXGH", its version, its tick count.
+        uint8_t head[12] = {};
+        std::ifstream in(ghost, std::ios::binary);
+        const bool read =
+            in.read(reinterpret_cast<char*>(head), sizeof head) && std::memcmp(head, "RXGH\1\0\0\0", 8) == 0;
+        const int32_t ticks = int32_t(uint32_t(head[8]) | uint32_t(head[9]) << 8 | uint32_t(head[10]) << 16 |
+                                      uint32_t(head[11]) << 24);
+        runs.push_back({entry.path(), read && ticks > 0 ? ticks : INT32_MAX});
     }
     const size_t best = FinishedRunsKeptBest, last = FinishedRunsKeptLast;
     if (runs.size() <= best + last) return 0;
