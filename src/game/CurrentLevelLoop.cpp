@@ -120,9 +120,7 @@ void TCurrentLevelLoop::CarryOutSwitch() {
     }
     // The new level captures its first picture in the next frame, then fades in.
     const TRollix* p = now->Player();
-    now->RequestLevelSwitch(old->SwitchKind, p ? p->Centre : TVec2{now->CameraX, now->CameraY}, "", 0);
-    now->SwitchDue = false;
-    now->CapturePending = true;
+    now->Arrive(old->SwitchKind, p ? p->Centre : TVec2{now->CameraX, now->CameraY});
     if (now != old) old->ClearTransition();
     ResetTiming = true;
 }

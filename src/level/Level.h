@@ -472,6 +472,10 @@ class TLevel {
     // turning picture. A delay below 1 makes the switch due at once.
     void RequestLevelSwitch(int32_t kind, TVec2 position, const std::string& target, int32_t delay);
     void SwitchNow();
+    // The level switched to: it captures its first picture in the next frame
+    // and fades in by the kind of switch that brought it. The sounds its load
+    // started go on (those of the level left stopped when it switched).
+    void Arrive(int32_t kind, TVec2 position);
     // Counts the delay, then the fade down; the transition sound at the
     // fade's first tick.
     void AdvanceTransition(int32_t ticks);

@@ -4,11 +4,19 @@
 
 #include "assets/ByteStream.h"
 #include "gameplay/Boost.h"
+#include "gameplay/LevelBoosts.h"
 #include "world/Mesh.h"
 #include "world/SplineObj.h"
 
 bool TLevelBoostLight::LightBoostActive() const {
     return Boost.Visible;
+}
+
+TLightColor TLevelBoostLight::LightBoostColour(const TLightColor& own) const {
+    if (Boost.Type != BoostType::Star || Boost.Switch('B')) return own;
+    // An unlit star keeps a quarter of its light: enough to be found in the
+    // dark and told from a lit one, too little to light the ground round it.
+    return {own[0] * 0.25f, own[1] * 0.25f, own[2] * 0.25f, own[3]};
 }
 
 bool TLevelBoostLight::LightShapeHidden() const {

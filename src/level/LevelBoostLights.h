@@ -23,6 +23,8 @@ class TLevelBoostLight : public TLightBoost {
     TLight* Light = nullptr;
 
     bool LightBoostActive() const override;
+    // A star shines in its lit colour (the light's own) or its unlit one.
+    TLightColor LightBoostColour(const TLightColor& own) const override;
     bool LightShapeHidden() const override;
     bool LightAnchor(TVec2& at) const override;
     void OwnLight(TLight* light) override { Light = light; }

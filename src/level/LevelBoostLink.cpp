@@ -42,9 +42,11 @@ void TLevelBoostWorld::BlendMainLight(const std::array<uint8_t, 4>& colour, floa
 void TLevelBoostWorld::FadeBoostLight(const TBoost& b, bool lit, int32_t ticks) {
     const int32_t i = Level.Boosts.IndexOf(&b);
     if (i < 0 || size_t(i) >= Level.BoostLights.size()) return;
-    TLight* light = Level.BoostLights[size_t(i)]->Light;
+    const TLevelBoostLight& link = *Level.BoostLights[size_t(i)];
+    TLight* light = link.Light;
     if (!light) return;
-    light->FadeToColor(lit ? light->StoredColor : TLightColor{0.0f, 0.0f, 0.0f, 1.0f}, ticks * TickLengthMs);
+    const TLightColor dark{0.0f, 0.0f, 0.0f, 1.0f};
+    light->FadeToColor(lit ? link.LightBoostColour(light->StoredColor) : dark, ticks * TickLengthMs);
 }
 
 void TLevelBoostWorld::FlashMainLight(const std::array<uint8_t, 4>& colour, int32_t ticks) {

@@ -163,7 +163,8 @@ void TLevelSoundLink::Update(bool updateListener) {
         if (placed->AttachesBoost(boostCount)) {
             const TBoost& b = *Level.Boosts.Items[size_t(placed->BoostIndex)];
             boost.Attached = true;
-            boost.Shown = b.Visible;
+            // A gate is there for its sound only while it is open.
+            boost.Shown = b.Visible && (b.Type != BoostType::Gate || b.Switch('A'));
             boost.Centre = b.Shape ? ShapeCentre(b) : placed->Position;
         }
         StepLevelSound(*placed, *SoundMan, boost);

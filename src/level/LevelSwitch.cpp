@@ -66,6 +66,23 @@ void TLevel::RequestLevelSwitch(int32_t kind, TVec2 position, const std::string&
     if (delay < 1) SwitchNow();
 }
 
+void TLevel::Arrive(int32_t kind, TVec2 position) {
+    RecordSite(21509);
+    ResetTiming = true;
+    SwitchKind = kind == SwitchTeleport || kind == SwitchRotatingGate ? kind : SwitchGate;
+    TransitionSeed = Random(1000000);
+    SwitchTarget.clear();
+    SwitchPos = position;
+    SwitchDelay = 0;
+    TransitionActive = true;
+    SwitchDue = false;
+    CapturePending = true;
+    FirstEffectFrame = true;
+    SecondEffectFrame = false;
+    FadeCounter = 0;
+    FadeLength = 0;
+}
+
 void TLevel::SwitchNow() {
     RecordSite(21502);
     // A teleport stays in the level, and so do its sounds.

@@ -241,20 +241,28 @@ void TRollix::RollingPush() {
 void TRollix::ReadInput() {
     RecordSite(44011);
     TCharacterLevel& lv = *Level;
+    // While the player has no control or a page is open the controls are
+    // clear, in play and in playback alike. The keys held meanwhile are
+    // still recorded, so that a replay sees the same presses and releases
+    // when the page closes as the run it came from.
+    const bool blocked = lv.NoPlayerControl || lv.MenuPageOpen;
     if (lv.Replay && lv.Replay->ReplayPlaying) {
         const int32_t bits = lv.Replay->BitsAt(lv.TickCounter);
-        const bool jumpBefore = Buttons.Jump.Held;
-        Buttons.Left.Held = (bits & cbLeft) != 0;
-        Buttons.Right.Held = (bits & cbRight) != 0;
-        Buttons.Turbo.Held = (bits & cbTurbo) != 0;
-        Buttons.Jump.Held = (bits & cbJump) != 0;
-        Buttons.Jump.Pressed = Buttons.Jump.Held && !jumpBefore;
-        Buttons.Jump.Released = jumpBefore && !Buttons.Jump.Held;
-        return;
-    }
-    if (lv.NoPlayerControl || lv.MenuPageOpen) {
-        Buttons.Clear();
-        ActionUsed = false;
+        const int32_t before = lv.Replay->BitsAt(lv.TickCounter - 1);
+        if (blocked) {
+            Buttons.Clear();
+            ActionUsed = false;
+            return;
+        }
+        auto set = [&](TButton& b, int32_t bit) {
+            b.Held = (bits & bit) != 0;
+            b.Pressed = b.Held && (before & bit) == 0;
+            b.Released = !b.Held && (before & bit) != 0;
+        };
+        set(Buttons.Left, cbLeft);
+        set(Buttons.Right, cbRight);
+        set(Buttons.Turbo, cbTurbo);
+        set(Buttons.Jump, cbJump);
         return;
     }
     const TInputSource& in = *lv.Input;
@@ -269,6 +277,15 @@ void TRollix::ReadInput() {
     Buttons.Turbo.Held = now(KeyTurbo) || (jh & cbTurbo);
     Buttons.Action.Held = now(KeyAction);
     Buttons.Jump.Held = now(KeyJump) || in.WheelDown() || (jh & cbJump) || (enter && in.KeyDown(VkReturn));
+    if (lv.Replay)
+        lv.Replay->RecordControls(lv.TickCounter,
+                                  (Buttons.Left.Held ? cbLeft : 0) | (Buttons.Right.Held ? cbRight : 0) |
+                                      (Buttons.Turbo.Held ? cbTurbo : 0) | (Buttons.Jump.Held ? cbJump : 0));
+    if (blocked) {
+        Buttons.Clear();
+        ActionUsed = false;
+        return;
+    }
 
     auto edges = [&](uint16_t key, TButton& b, uint8_t bit) {
         b.Pressed = (now(key) && !before(key)) || (jp & bit);
@@ -285,10 +302,6 @@ void TRollix::ReadInput() {
         if (!in.KeyDown(VkReturn) && in.KeyWasDown(VkReturn)) Buttons.Jump.Released = true;
     }
     if (Buttons.Action.Released) ActionUsed = false;
-    if (lv.Replay)
-        lv.Replay->RecordControls(lv.TickCounter,
-                                  (Buttons.Left.Held ? cbLeft : 0) | (Buttons.Right.Held ? cbRight : 0) |
-                                      (Buttons.Turbo.Held ? cbTurbo : 0) | (Buttons.Jump.Held ? cbJump : 0));
 }
 
 TVec2 TRollix::MouthPoint() const {

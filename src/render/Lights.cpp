@@ -279,7 +279,7 @@ void TLight::Reset() {
         if (FlashStartPhase == 0 || FlashStartPhase == 3) CurrentColor = CycleTo;
         if (FlashStartPhase == 1 || FlashStartPhase == 2) CurrentColor = CycleFrom;
     }
-    if (Boost && !Boost->LightBoostActive()) CurrentColor = Dark;
+    if (Boost) CurrentColor = Boost->LightBoostActive() ? Boost->LightBoostColour(CurrentColor) : Dark;
     UpdateBox();
 }
 

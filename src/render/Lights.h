@@ -43,6 +43,9 @@ class TLightBoost {
     virtual ~TLightBoost() = default;
     // A light linked to an inactive boost starts dark until the boost fades it in.
     virtual bool LightBoostActive() const = 0;
+    // The colour the light shines in while its boost is active, given its
+    // own (a boost may dim it).
+    virtual TLightColor LightBoostColour(const TLightColor& own) const { return own; }
     // While the boost's spline object is hidden its light's colour
     // animation stands still.
     virtual bool LightShapeHidden() const = 0;

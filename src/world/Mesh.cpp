@@ -591,6 +591,8 @@ bool TMesh::ReadChunks(TByteReader& in, bool cache) {
         }
     }
     ValidateIndices();
+    // An animation warps the nodes as read through their box.
+    UpdateSourceBounds();
     // A chunk whose count did not fit leaves the stream out of step: what
     // follows must not be read as if it were whole.
     if (!ok) in.ShortRead = true;

@@ -35,6 +35,8 @@ struct TLightBoostPlan {
     bool OwnLight = false;
     uint8_t StartsHidden = 0;
     int32_t RespawnTime = 0;
+    int32_t Type = BoostType::Diamond;
+    uint8_t Lit = 0; // a star's switch A: lit as placed
 };
 
 // A wide floor at 300, the player starting at (0, 150), one Diamond per
@@ -47,7 +49,8 @@ std::vector<uint8_t> LightLevelBytes(const std::vector<TLightBoostPlan>& boosts,
     level.Layers.Create(-1, {0.5f, 1.0f});
     level.SplineObjects.push_back(MakeFloor(level, -2000.0f, 2000.0f, 300.0f));
     for (const TLightBoostPlan& p : boosts) {
-        TBoost& b = AddBoxBoost(level, BoostType::Diamond, p.Box);
+        TBoost& b = AddBoxBoost(level, p.Type, p.Box);
+        b.TypeBlock[1] = p.Lit;
         b.StartsHidden = p.StartsHidden;
         b.RespawnTime = p.RespawnTime;
         if (p.OwnLight) b.LightRecord = LightRecord(Warm);
@@ -156,6 +159,32 @@ TEST_F(LevelBoostLights, ABoostsLightIsDarkWhileItIsNotShownAndFadesWithIt) {
     Level->RestartLevel(false, false);
     EXPECT_EQ(LightOf(0)->CurrentColor, Warm);
     EXPECT_EQ(LightOf(1)->CurrentColor, Black);
+}
+
+// A star shines in its lit colour (the light's own) or its unlit one (a
+// quarter of it) from the level's start, and when it is shown again fades to
+// the colour that goes with it.
+TEST_F(LevelBoostLights, AStarsLightIsLitOrUnlitByItsSwitch) {
+    constexpr TLightColor Unlit{Warm[0] * 0.25f, Warm[1] * 0.25f, Warm[2] * 0.25f, 1.0f};
+    Load(LightLevelBytes(
+        {{AsideBox, true, 0, 0, BoostType::Star, 1}, {OtherBox, true, 0, 0, BoostType::Star, 0}}, {}));
+    EXPECT_EQ(LightOf(0)->CurrentColor, Warm) << "lit";
+    EXPECT_EQ(LightOf(1)->CurrentColor, Unlit) << "unlit";
+    EXPECT_EQ(LightOf(1)->FadeLeft, 0) << "no fade at the start";
+    for (int32_t i : {0, 1}) {
+        Level->BoostHooks.Hide(*Level->Boosts.Items[size_t(i)]);
+        Level->BoostHooks.Show(*Level->Boosts.Items[size_t(i)], false, nullptr);
+    }
+    PlayTicks(*Level, 260);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(LightOf(0)->CurrentColor[k], Warm[k]);
+        EXPECT_FLOAT_EQ(LightOf(1)->CurrentColor[k], Unlit[k])
+            << "shown, an unlit star fades to its unlit colour";
+    }
+    // A restart puts each star's light back as it starts.
+    Level->RestartLevel(false, false);
+    EXPECT_EQ(LightOf(0)->CurrentColor, Warm);
+    EXPECT_EQ(LightOf(1)->CurrentColor, Unlit);
 }
 
 } // namespace

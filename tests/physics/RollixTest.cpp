@@ -674,12 +674,15 @@ TEST(Rollix, ControlSources) {
     c->ReadInput();
     EXPECT_TRUE(c->Buttons.Right.Held && c->Buttons.Jump.Held && !c->Buttons.Left.Held);
     EXPECT_TRUE(c->Buttons.Jump.Pressed);
+    // Every control goes down and up in playback as it did in play (a
+    // freeze that a press ends is ended by a replayed press as well).
+    EXPECT_TRUE(c->Buttons.Right.Pressed && !c->Buttons.Turbo.Pressed);
     w.Level.TickCounter = 11;
     c->ReadInput();
     EXPECT_FALSE(c->Buttons.Jump.Pressed); // held, not pressed again
     w.Level.TickCounter = 12;
     c->ReadInput();
-    EXPECT_TRUE(c->Buttons.Jump.Released);
+    EXPECT_TRUE(c->Buttons.Jump.Released && c->Buttons.Right.Released && c->Buttons.Turbo.Pressed);
     EXPECT_TRUE(c->Buttons.Turbo.Held && !c->Buttons.Jump.Held && !c->Buttons.Right.Held);
     EXPECT_EQ(replay.ReplayCount(), 2) << "playback records nothing";
 

@@ -167,6 +167,50 @@ TEST_F(MenuLevels, ThePlayerRollsFromTheStartIntoEveryGate) {
     }
 }
 
+// A page opens while the player holds a key, which is let go and another
+// pressed behind the page: the recorded run and its replay take the same
+// states before, during and after the page (playback used to keep pressing
+// the key held when the page opened).
+TEST_F(MenuLevels, AReplayThroughAPageTakesTheStatesOfTheRecordedRun) {
+    Load("_Menu_.map");
+    constexpr int32_t Ticks = 900;
+    int32_t opened = 0;
+    auto run = [&](bool live) {
+        std::vector<uint64_t> hashes;
+        for (int32_t tick = 1; tick <= Ticks; ++tick) {
+            if (live) {
+                if (tick == 1) SetKey(Vk::Right, true);
+                if (opened && tick == opened + 40) SetKey(Vk::Right, false);
+                if (opened && tick == opened + 60) SetKey(Vk::Left, true);
+            }
+            PlayTicks(*Level);
+            if (!opened && Level->MenuPage == 5) opened = tick;
+            if (opened && tick == opened + 100) {
+                EXPECT_EQ(Level->MenuPage, 5);
+                Level->MenuPage = 0;
+                Level->Physics.MenuPageOpen = false;
+            }
+            TStateHash h;
+            level_world::AddCharacterNodes(h, *Level);
+            hashes.push_back(h.Value);
+        }
+        return hashes;
+    };
+    const std::vector<uint64_t> recorded = run(true);
+    ASSERT_GT(opened, 0) << "the LEVELS page opened";
+    ClearKeys();
+    EndTick();
+    Level->UseReplay(Level->RecordedReplay());
+    Level->RestartLevel(true, false);
+    const std::vector<uint64_t> played = run(false);
+    ASSERT_EQ(played.size(), recorded.size());
+    for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_EQ(played[i], recorded[i])
+            << "tick " << i + 1 << " (the page opened at tick " << opened << ")";
+    // The character did move back left after the page.
+    EXPECT_NE(recorded[size_t(opened + 100)], recorded.back());
+}
+
 // BACK (Escape) closes a page while the player is still in its gate: the
 // page does not open again under it (it used to, at once, so BACK did
 // nothing); once the player has left the gate, coming back opens it again.

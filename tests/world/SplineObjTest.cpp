@@ -304,6 +304,41 @@ TEST_F(SplineObjTest, AnimationsToggleCollisionAndRunTheirFrames) {
     EXPECT_EQ(o->Animation, nullptr);
 }
 
+// A body of a mesh file (read from its cache, as a level's mesh-mode
+// objects are) animates: half way to a frame whose first corner lies 100
+// units to the right its nodes have moved, and the body keeps its size.
+TEST_F(SplineObjTest, AnAnimatedMeshModeBodyMoves) {
+    TSplineObj o(&World);
+    o.SetMeshFile("Rocks\\slab.gms");
+    ASSERT_FALSE(o.Body.Meshes.empty());
+    const TMesh& mesh = *o.Body.Meshes.front();
+    ASSERT_FALSE(mesh.Vertices.empty());
+    const TBox2 source = mesh.SourceBounds;
+    EXPECT_GT(source.Right - source.Left, 90.0f) << "the bounds of the nodes as read";
+    TSplineAnimMan anims;
+    TSplineAnim* a = anims.Add(&o);
+    a->InsertFrame(1);
+    a->Frames[1].Shape[0].StartPoint += TVec2{100, 0};
+    a->BackupFrames = a->Frames;
+    a->MinDuration = 100;
+    a->RandomDuration = 0;
+    a->Reset();
+    o.ApplyAnimation();
+    const std::vector<TVec2> still = mesh.Positions();
+    a->Tick(50);
+    o.ApplyAnimation();
+    const std::vector<TVec2>& moved = mesh.Positions();
+    ASSERT_EQ(moved.size(), still.size());
+    float most = 0.0f;
+    for (size_t i = 0; i < moved.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(moved[i].X) && std::isfinite(moved[i].Y));
+        most = std::max(most, std::fabs(moved[i].X - still[i].X));
+    }
+    EXPECT_GT(most, 10.0f) << "the nodes follow the animation";
+    const TBox2 box = mesh.Bounds;
+    EXPECT_GT(box.Right - box.Left, 50.0f) << "not warped through a flat box";
+}
+
 TEST_F(SplineObjTest, ObjectFreedBeforeItsAnimationLeavesNoLinkBehind) {
     // A level clears the links of its objects and frees them while its
     // animations still exist; the animation must not reach the freed object.
