@@ -218,7 +218,9 @@ void TWind::FollowPlayer(const TRollix* player) {
 
 void TWind::PushWater(TWater& water) {
     RecordSite(54005);
-    // Only an active cone that blows (not sucks) makes waves.
+    // Only an active cone that blows (not sucks) makes waves. A wind that is
+    // off is off for the water and the particles as it is for the bodies: a
+    // fan switched off by its quest or its boost must not ripple the pool.
     if (!Active || Omni || Strength < 0.0f || ConeAngle == 0.0f) return;
     if (!BoxesOverlap(water.Bounds, Box)) return;
     for (TWavePoint& w : water.WavePoints) {

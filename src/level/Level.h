@@ -515,9 +515,6 @@ class TLevel {
     void LinkWinds();
     // The winds named as the quest switch on in their next tick.
     void SwitchOnWinds(const std::string& questName);
-    // Everything that waits for the quest: particles stop colliding or are
-    // released, winds switch on.
-    void QuestLinksDone(const std::string& questName);
 
     // ---- Per tick and per frame ----
     void StepPlay(int32_t tickCount);

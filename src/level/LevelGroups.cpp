@@ -339,4 +339,27 @@ void TLevel::InstallSelectionHooks() {
     SelectionHooks.MoveParticles = [](TParticleSystem* s, float dx, float dy) {
         s->Emitter->Position = {s->Emitter->Position.X + dx, s->Emitter->Position.Y + dy};
     };
+    SelectionHooks.MoveWater = [](TWater* w, float dx, float dy) {
+        // The pool's seed, outline and spouts move; its box, mesh and
+        // surface are made again from them (the wave points it holds fit
+        // the moved outline as they fitted the old one).
+        w->SeedX += dx;
+        w->RestLevel += dy;
+        for (TVec2& p : w->Outline)
+            p = {p.X + dx, p.Y + dy};
+        for (TBubbleSpout& spout : w->Spouts) {
+            spout.Pos = {spout.Pos.X + dx, spout.Pos.Y + dy};
+            spout.Bubbles.clear();
+        }
+        w->Bubbles.clear();
+        w->Rebuild(false, nullptr);
+    };
+    // A group holding figures is measured with the level's first character
+    // (the level being loaded or played, as groups are only placed into it).
+    SelectionHooks.FirstCharacterBounds = [](TBox2& box) {
+        const TLevel* lv = CurrentLevel;
+        if (!lv || lv->Characters.Items.empty()) return false;
+        box = lv->Characters.Items.front()->Bounds;
+        return true;
+    };
 }

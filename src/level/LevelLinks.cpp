@@ -28,9 +28,3 @@ void TLevel::SwitchOnWinds(const std::string& questName) {
     for (auto& w : Winds)
         if (w->Name == questName) w->SwitchOnRequested = true;
 }
-
-void TLevel::QuestLinksDone(const std::string& questName) {
-    RecordSite(21802);
-    ParticleLink.QuestDone(questName);
-    SwitchOnWinds(questName);
-}

@@ -523,13 +523,18 @@ void TLevelParticles::FireShapeEmitters(const TSplineObj& shape, uint8_t TPartic
         if (a->Shape == &shape && a->System.Emitter && (*a->System.Emitter).*when) a->System.Emitter->Fire();
 }
 
-void TLevelParticles::QuestDone(const std::string& name) {
+void TLevelParticles::StopCollisions(const std::string& quest) {
     RecordSite(21403);
-    if (name.empty()) return;
+    if (quest.empty()) return;
     for (TParticleSystem* s : Level.ParticleMan.Systems)
-        if (s->Emitter && s->CollisionQuest == name) s->Emitter->CollisionNow = 0;
+        if (s->Emitter && s->CollisionQuest == quest) s->Emitter->CollisionNow = 0;
+}
+
+void TLevelParticles::ReleaseSystems(const std::string& quest) {
+    RecordSite(21404);
+    if (quest.empty()) return;
     for (TParticleSystem* s : Level.ParticleMan.Systems)
-        if (s->Emitter && s->ReleaseQuest == name) s->Emitter->Restart(false);
+        if (s->Emitter && s->ReleaseQuest == quest) s->Emitter->Restart(false);
 }
 
 const TMesh* TLevelParticles::BodyMesh(int32_t character) const {

@@ -100,6 +100,7 @@ class TLevelParticles : public TParticleSink, public TParticleWorld {
     // A text reference "~N" is the text table's entry N.
     int32_t AddXHint(const std::u16string& text, TVec2 at, int32_t hold, TColor4 colour) override;
     void DrawXHint(int32_t serial) override;
+    bool HasXHint(int32_t serial) const override;
 
     // Every water gets a drop system for its splashes (made by the particle
     // manager, so stepped and restarted with the rest); those of waters that
@@ -126,9 +127,11 @@ class TLevelParticles : public TParticleSink, public TParticleWorld {
     // (a burst) or fired.
     void RestartShapeEmitters(const TSplineObj& shape, uint8_t TParticleSystem_Emiter::*when);
     void FireShapeEmitters(const TSplineObj& shape, uint8_t TParticleSystem_Emiter::*when);
-    // A quest of that name is done: systems that collide until it is done
-    // stop colliding, systems it releases start.
-    void QuestDone(const std::string& name);
+    // A quest of that name is done: the systems that collide until it is
+    // done stop colliding; those it releases start. Both the placed systems
+    // and their copies that characters carry.
+    void StopCollisions(const std::string& quest);
+    void ReleaseSystems(const std::string& quest);
     // The mesh a character's body emits from: its nodes as outline and a fan
     // of triangles about its centre; none for a character without nodes.
     const TMesh* BodyMesh(int32_t character) const;

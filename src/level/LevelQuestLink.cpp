@@ -142,13 +142,11 @@ void TLevelQuestWorld::RestartBoost(TBoost& b) {
 }
 
 void TLevelQuestWorld::StopCollisions(const std::string& quest) {
-    for (const auto& d : Level.DropSystems)
-        if (d->CollisionQuest == quest && d->Emitter) d->Emitter->CollisionNow = 0;
+    Level.ParticleLink.StopCollisions(quest);
 }
 
 void TLevelQuestWorld::ReleaseSystems(const std::string& quest) {
-    for (const auto& d : Level.DropSystems)
-        if (d->ReleaseQuest == quest && d->Emitter) d->Emitter->Restart(false);
+    Level.ParticleLink.ReleaseSystems(quest);
 }
 
 void TLevelQuestWorld::SwitchOnWinds(const std::string& quest) {

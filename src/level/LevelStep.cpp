@@ -127,7 +127,9 @@ void StepParticles(TLevel& lv) {
 
 void StepLayers(TLevel& lv, int32_t tickCount) {
     Probe("layers");
-    lv.Layers.Tick(tickCount);
+    // The layers' light wanders are stored in milliseconds and count them,
+    // as the lights and the frame animations do.
+    lv.Layers.Tick(tickCount * TickLengthMs);
     Draw();
 }
 

@@ -254,7 +254,14 @@ int32_t TLevelParticles::AddXHint(const std::u16string& text, TVec2 at, int32_t 
 }
 
 void TLevelParticles::DrawXHint(int32_t serial) {
+    Level.Materials.Base.Apply();
+    SetLighting(false);
     Level.DrawXHint(serial);
+}
+
+bool TLevelParticles::HasXHint(int32_t serial) const {
+    return std::any_of(Level.XHints.begin(), Level.XHints.end(),
+                       [serial](const TXHint& h) { return h.Serial == serial; });
 }
 
 // ---- Drawing ----

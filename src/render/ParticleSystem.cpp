@@ -148,6 +148,8 @@ void TParticleSystem::Tick(int32_t ticks) {
     Clock += ticks;
     if (Emitter) Emitter->Tick(ticks);
     if (Player) Player->Move(ticks);
+    // A caption whose hint has run its time out is forgotten.
+    if (CaptionSerial != 0 && !(World && World->HasXHint(CaptionSerial))) CaptionSerial = 0;
 }
 
 int32_t TParticleSystem::Draw(const TBox2& view) const {

@@ -167,7 +167,11 @@ class TParticleWorld {
     // The lights of the layer for particles drawn within the box: the point
     // lights that reach it join the layer's base lights.
     virtual void ApplyLights(int32_t /*layer*/, const TBox2& /*box*/) {}
+    // Draws the hint of that serial as captions are drawn: in the level's
+    // base material without lighting.
     virtual void DrawXHint(int32_t /*serial*/) {}
+    // The hint of that serial is still shown (it has not run its time out).
+    virtual bool HasXHint(int32_t /*serial*/) const { return false; }
 };
 
 // The world of a system no level has taken: nothing to hit, no water.

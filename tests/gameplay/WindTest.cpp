@@ -447,24 +447,33 @@ class TRecordingEffects : public TWaterEffects {
 };
 } // namespace
 
-TEST(WindParticles, PushEveryOtherTickThroughTheEffects) {
+// Whether a tick pushes particles is the level's to say (every second tick,
+// tested with the level's step); the wind pushes them when told to and when
+// it takes particles at all.
+TEST(WindParticles, PushThroughTheEffectsWhenTheTickAsks) {
     TRecordingEffects effects;
     TWind w = RightCone();
     w.AffectsParticles = true;
     TWindTick tick;
     tick.Effects = &effects;
-    for (int32_t t = 0; t < 6; ++t) {
-        tick.PushParticles = t % 2 == 0;
-        w.Tick(tick);
-    }
-    EXPECT_EQ(effects.Pushes, 3);
+    tick.PushParticles = true;
+    w.Tick(tick);
+    EXPECT_EQ(effects.Pushes, 1);
+    tick.PushParticles = false;
+    w.Tick(tick);
+    EXPECT_EQ(effects.Pushes, 1);
+    w.Active = false;
+    tick.PushParticles = true;
+    w.Tick(tick);
+    EXPECT_EQ(effects.Pushes, 1) << "a wind that is off pushes nothing";
+    w.Active = true;
     TVec2 f;
     ASSERT_TRUE(w.ForceAt({50, 0}, f));
     EXPECT_EQ(effects.ParticleVel, f * 2.0f) << "force × 4 × the system's factor 0.5";
     w.AffectsParticles = false;
     tick.PushParticles = true;
     w.Tick(tick);
-    EXPECT_EQ(effects.Pushes, 3);
+    EXPECT_EQ(effects.Pushes, 1);
 
     // Outside the zone nothing; stray particles of a boxed system take a
     // jittered share and advance the jitter.

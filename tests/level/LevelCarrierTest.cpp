@@ -199,6 +199,41 @@ TEST_F(LevelCarriers, EveryEndingOfTheCarriedEffectTakesItsCopiesAway) {
     }
 }
 
+// A quest that is done reaches the copies of its systems that characters
+// carry, as it reaches the placed systems: the colliding one passes through
+// the terrain from then on, the waiting one bursts.
+TEST_F(LevelCarriers, AQuestDoneReachesTheCopiesTheCarriersTookAlong) {
+    Load({{BoostType::Diver, StartBox, [](TBoost& b) { b.Duration = 1000; }}},
+         {{0, 1,
+           [](TParticleSystem& s, TDrops_Emiter& e) {
+               StillParticles(s, e);
+               e.TerrainCollision = e.CollisionNow = 1;
+               s.CollisionQuest = "Bridge";
+           }},
+          {0, 1, [](TParticleSystem& s, TDrops_Emiter& e) {
+               StillParticles(s, e);
+               e.Interval = -1;
+               e.BurstCount = 6;
+               e.CarriedOn = 1;
+               s.ReleaseQuest = "Bridge";
+           }}});
+    Tick();
+    const TBoost* diver = CarriedOfType(BoostType::Diver);
+    ASSERT_TRUE(diver);
+    const std::vector<TParticleSystem*> copies = Level->ParticleLink.CarrierCopiesOf(*diver);
+    ASSERT_EQ(copies.size(), 2u);
+    ASSERT_EQ(copies[0]->CollisionQuest, "Bridge");
+    EXPECT_EQ(copies[0]->Emitter->CollisionNow, 1);
+    const int32_t before = copies[1]->AliveCount;
+    auto quest = std::make_unique<TQuest>();
+    quest->Name = "Bridge";
+    TQuest& q = *quest;
+    Level->Quests.Items.push_back(std::move(quest));
+    Level->Quests.Complete(q);
+    EXPECT_EQ(copies[0]->Emitter->CollisionNow, 0) << "the carried copy passes through the terrain";
+    EXPECT_EQ(copies[1]->AliveCount, before + 6) << "the carried copy was released";
+}
+
 TEST_F(LevelCarriers, TheParticlesOfABoostsEmitterGiveItToThePlayerTheyLieIn) {
     // A diamond far away; two emitters that carry it and one whose boost the
     // level does not have, each with still particles made by hand: three in

@@ -212,6 +212,67 @@ TEST_F(LevelGroups, EveryRowKindRoundTripsWriterPlaceWriter) {
     EXPECT_TRUE(dryAgain == dryBytes) << FirstDifference(dryAgain, dryBytes);
 }
 
+// Placed away from where it was made, every member of a group moves by the
+// same offset: objects, the wind, the water's pool with its spout, and both
+// emitters; a group of figures is centred with the level's first character.
+TEST_F(LevelGroups, APlacedGroupMovesEveryMemberByTheOffset) {
+    auto source = SourceLevel();
+    TWater& water = *source->Waters.back();
+    water.Outline = {{150, 30}, {250, 30}, {250, 80}, {150, 80}};
+    TBubbleSpout spout;
+    spout.Pos = {200, 70};
+    water.Spouts.push_back(spout);
+    const std::vector<uint8_t> bytes = WriteSelection(*source, false, nullptr, nullptr);
+    // The same file placed where it stands, and 300 right and 100 down.
+    int32_t kind = 0;
+    TVec2 at;
+    auto still = NewLevel();
+    ASSERT_TRUE(PlaceInPlace(*still, bytes, "Garden\\garden.gms", kind, at));
+    const TVec2 d{300, 100};
+    auto moved = NewLevel();
+    TLevelGroupSink sink(*moved);
+    TByteReader in(bytes);
+    ASSERT_TRUE(PlaceFigureGroupBytes(moved->Selection, in, "Garden\\garden.gms", kind, at + d, sink));
+    const TMultiSelection &a = still->Selection, &b = moved->Selection;
+    ASSERT_EQ(a.SplineObjects.size(), b.SplineObjects.size());
+    for (size_t i = 0; i < a.SplineObjects.size(); ++i) {
+        EXPECT_NEAR(b.SplineObjects[i]->Body.Bounds.Left, a.SplineObjects[i]->Body.Bounds.Left + d.X, 0.01f);
+        EXPECT_NEAR(b.SplineObjects[i]->Body.Bounds.Top, a.SplineObjects[i]->Body.Bounds.Top + d.Y, 0.01f);
+    }
+    ASSERT_EQ(b.Winds.size(), 1u);
+    EXPECT_NEAR(b.Winds[0]->Origin.X, a.Winds[0]->Origin.X + d.X, 0.01f);
+    ASSERT_EQ(b.Waters.size(), 1u);
+    const TWater &wa = *a.Waters[0], &wb = *b.Waters[0];
+    EXPECT_FLOAT_EQ(wb.SeedX, wa.SeedX + d.X);
+    EXPECT_FLOAT_EQ(wb.RestLevel, wa.RestLevel + d.Y);
+    ASSERT_EQ(wb.Outline.size(), wa.Outline.size());
+    ASSERT_FALSE(wb.Outline.empty());
+    for (size_t i = 0; i < wa.Outline.size(); ++i) {
+        EXPECT_FLOAT_EQ(wb.Outline[i].X, wa.Outline[i].X + d.X);
+        EXPECT_FLOAT_EQ(wb.Outline[i].Y, wa.Outline[i].Y + d.Y);
+    }
+    EXPECT_NEAR(wb.Bounds.Left, wa.Bounds.Left + d.X, 0.01f);
+    ASSERT_EQ(wb.Spouts.size(), 1u);
+    EXPECT_FLOAT_EQ(wb.Spouts[0].Pos.X, wa.Spouts[0].Pos.X + d.X);
+    EXPECT_TRUE(wb.ContainsPoint(TVec2{200, 60} + d)) << "the pool holds water where it was put";
+    EXPECT_FALSE(wb.ContainsPoint({200, 60}));
+    ASSERT_EQ(b.ParticleSystems.size(), 2u);
+    EXPECT_FLOAT_EQ(b.ParticleSystems[1]->Emitter->Position.X,
+                    a.ParticleSystems[1]->Emitter->Position.X + d.X);
+
+    // A selection of figures is as large as the level's first character.
+    TMubFigure figure;
+    MakeShippedFigure(1, figure);
+    TMultiSelection figures;
+    figures.Add(&figure);
+    CurrentLevel = moved.get();
+    const TBox2 box = figures.Bounds();
+    const TBox2 character = moved->Characters.Items.front()->Bounds;
+    EXPECT_EQ(box.Left, character.Left);
+    EXPECT_EQ(box.Bottom, character.Bottom);
+    EXPECT_GT(box.Right - box.Left, 1.0f);
+}
+
 TEST_F(LevelGroups, FiguresLevelSoundsAndFrameAnimationsRoundTrip) {
     // A figure file: the selected character takes the figure and the number.
     {

@@ -446,18 +446,20 @@ TEST_F(LevelLinks, AFinishedQuestStopsCollisionsReleasesParticlesAndSwitchesWind
         level.Winds.back()->StartsActive = false;
         level.Winds.back()->Name = "Other";
     });
-    Level->Quests.Items.push_back(std::make_unique<TQuest>());
-    Level->Quests.Items.back()->Name = "Bridge";
+    for (const char* name : {"Other quest", "Bridge"}) {
+        Level->Quests.Items.push_back(std::make_unique<TQuest>());
+        Level->Quests.Items.back()->Name = name;
+    }
     Tick(2);
     const int32_t releasedBefore = System(1).AliveCount;
     EXPECT_EQ(Emitter(0).CollisionNow, 1);
     EXPECT_FALSE(Level->Winds[0]->Active);
 
-    Level->QuestLinksDone("Other quest");
+    // Each quest is done the way the game does it.
+    Level->Quests.Complete(*Level->Quests.Items[0]);
     EXPECT_EQ(Emitter(0).CollisionNow, 1) << "another quest's end changes nothing";
     EXPECT_EQ(System(1).AliveCount, releasedBefore);
-    Level->Quests.Items.back()->Done = true;
-    Level->QuestLinksDone("Bridge");
+    Level->Quests.Complete(*Level->Quests.Items[1]);
     EXPECT_EQ(Emitter(0).CollisionNow, 0) << "its particles pass through the terrain now";
     EXPECT_EQ(System(1).AliveCount, releasedBefore + 6) << "the released emitter fired";
     EXPECT_FALSE(Level->Winds[0]->Active) << "the wind switches on in its own step";

@@ -293,3 +293,52 @@ TEST_F(LevelParticles, WindPushesTheSystemsThatTakeIt) {
         EXPECT_EQ(v.X, 0.0f) << i;
     }
 }
+
+// In play the wind pushes the particles every second tick only, with the
+// particles' own step: a particle that nothing else speeds up changes its
+// speed on every other tick while it is in the cone.
+TEST_F(LevelParticles, WindPushesParticlesEverySecondTickInPlay) {
+    Level = std::make_unique<TLevel>();
+    ASSERT_TRUE(Level->LoadFromBytes(PoolLevelBytes({100.0f, -100.0f}, false)));
+    ASSERT_FALSE(Level->Winds.empty());
+    Level->Winds[0]->AffectsParticles = true;
+    TParticleSystem* s = Level->ParticleMan.CreateDrops(nullptr);
+    s->WindFactor = 0.01f;
+    s->Gravity = 0.0f;
+    TParticle& p = *s->Emitter->Emit(1);
+    p.Position = {200.0f, 80.0f}; // in the cone, above the surface
+    p.Velocity = {};
+    int32_t changed = 0;
+    TVec2 before = p.Velocity;
+    for (int32_t t = 0; t < 8; ++t) {
+        Tick();
+        ASSERT_EQ(s->AliveHead(), &p);
+        if (p.Velocity.X != before.X || p.Velocity.Y != before.Y) ++changed;
+        before = p.Velocity;
+    }
+    EXPECT_EQ(changed, 4);
+}
+
+// A system's caption is a hidden hint of the level while it lasts; once the
+// hint has run out the system forgets it and draws no caption any more.
+TEST_F(LevelParticles, ACaptionIsForgottenOnceItsHintHasRunOut) {
+    Load();
+    TParticleSystem* s = Level->ParticleMan.CreateDrops(nullptr);
+    s->Caption = u"Look up";
+    s->CaptionHold = 20;
+    s->CaptionOnFire = 1;
+    s->Emitter->Fire();
+    const int32_t serial = s->CaptionSerial;
+    ASSERT_NE(serial, 0);
+    EXPECT_TRUE(Level->ParticleLink.HasXHint(serial));
+    Tick(2);
+    EXPECT_EQ(s->CaptionSerial, serial) << "kept while its hint is shown";
+    int32_t ticks = 0;
+    while (Level->ParticleLink.HasXHint(serial) && ticks < 2000) {
+        Tick();
+        ++ticks;
+    }
+    ASSERT_FALSE(Level->ParticleLink.HasXHint(serial)) << "the hint runs out";
+    Tick(2);
+    EXPECT_EQ(s->CaptionSerial, 0);
+}

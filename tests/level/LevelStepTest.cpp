@@ -330,6 +330,26 @@ TEST_F(LevelPlay, FrameAnimationStepMovesEveryLiveAnimationTenMsATick) {
     EXPECT_EQ(finishCalls, 1) << "the restart dropped the pending call";
 }
 
+// Step 13: a layer's light wanders count milliseconds, as its record gives
+// them: a wander of 100 ms takes ten ticks and one of 0 ms a single tick.
+TEST_F(LevelPlay, LayerFlickerCountsTenMsATick) {
+    Load();
+    TLayer& layer = Level->Layers.LayerOf(0);
+    layer.Flicker = true;
+    layer.LightColor = {0.2f, 0.2f, 0.2f, 1.0f};
+    layer.LightColor2 = {1.0f, 1.0f, 1.0f, 1.0f};
+    layer.FlickerMin = 100;
+    layer.FlickerRandom = 0;
+    layer.Reset();
+    Tick();
+    EXPECT_EQ(layer.FlickerDuration, 100);
+    EXPECT_EQ(layer.FlickerElapsed, 0) << "the first wander starts in the first tick";
+    Tick(4);
+    EXPECT_EQ(layer.FlickerElapsed, 40);
+    Tick(6);
+    EXPECT_EQ(layer.FlickerElapsed, 0) << "the second wander starts after 100 ms";
+}
+
 // Step 18: the particles of a system that carries a boost are taken by the
 // player whose body they lie in, after the boost pickups and before the
 // spline animations; step 21: a wind bound to an object's frame animation

@@ -284,10 +284,11 @@ TEST(FigureFile, ShippedFiguresLandAndRest) {
     }
 }
 
-// A canned scene of shipped figures with scripted input, pinned by its state
-// hash so that any change to the simulation's arithmetic shows. Members that
-// arrive later and draw random numbers or move bodies (particles, water,
-// boosts, voices) will change it: pin it again then, saying why here.
+// A canned scene of shipped figures with scripted input. What it must do:
+// the player rolls right, faster with turbo, then back left; every body
+// stays whole and on the floor. Its state hash is pinned beside that only
+// as a change detector, so that any change to the simulation's arithmetic
+// shows (pin it again then, saying why here).
 TEST(FigureFile, PinnedSceneHash) {
     TTestWorld w;
     TTestInput input;
@@ -303,6 +304,8 @@ TEST(FigureFile, PinnedSceneHash) {
         c->PlaceAt(true, -150.0f, xs[k]);
     }
     BindTestKeys(*w.Man.Items[0]);
+    const TRollix& player = *w.Man.Items[0];
+    std::vector<float> phaseEnds; // the player's x at the end of each phase
     for (int t = 0; t < 2000; ++t) {
         const int phase = (t / 250) % 4;
         input.Hold(phase == 0   ? std::vector<uint16_t>{TestKeyRight}
@@ -310,6 +313,16 @@ TEST(FigureFile, PinnedSceneHash) {
                    : phase == 2 ? std::vector<uint16_t>{TestKeyLeft}
                                 : std::vector<uint16_t>{});
         w.Tick();
+        if (t % 250 == 249) phaseEnds.push_back(player.Centre.X);
+    }
+    ASSERT_EQ(phaseEnds.size(), 8u);
+    const float start = xs[0];
+    EXPECT_GT(phaseEnds[0], start + 50.0f) << "rolled right";
+    EXPECT_GT(phaseEnds[1] - phaseEnds[0], phaseEnds[0] - start) << "faster with turbo";
+    EXPECT_LT(phaseEnds[2], phaseEnds[1] - 50.0f) << "rolled back left";
+    for (const auto& c : w.Man.Items) {
+        EXPECT_TRUE(AllFinite(*c));
+        EXPECT_LE(c->Bounds.Bottom, 0.5f) << "on the floor, not through it";
     }
     EXPECT_EQ(StateHash(w.Man), 0x20b517a974c0fcaaull);
 }

@@ -255,6 +255,18 @@ TEST(SoftBody, TurnEstimateFollowsRotation) {
 TEST(SoftBody, ScaleDeformAndMorph) {
     TTestWorld w;
     TRollix* c = w.AddBody(mkRubber, 12, 30, 0, 0);
+    // The size factor grows by the geometric mean of the two factors (a
+    // stretch that keeps the area keeps it).
+    c->ScaleBody(false, 2.0f, 2.0f);
+    EXPECT_FLOAT_EQ(c->SizeFactor, 2.0f);
+    c->ScaleBody(false, 0.5f, 0.5f);
+    EXPECT_FLOAT_EQ(c->SizeFactor, 1.0f);
+    c->ScaleBody(false, 3.0f, 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(c->SizeFactor, 1.0f);
+    c->ScaleBody(false, 1.0f / 3.0f, 3.0f);
+    c->ScaleBody(false, 4.0f, 1.0f);
+    EXPECT_FLOAT_EQ(c->SizeFactor, 2.0f);
+    c->ScaleBody(false, 0.25f, 1.0f);
     c->ScaleBody(false, 2.0f, 0.5f);
     EXPECT_FLOAT_EQ(c->SizeFactor, 1.0f);
     EXPECT_NEAR(c->Bounds.Right - c->Bounds.Left, 60.0f, 1e-3); // bounds not yet recomputed

@@ -89,6 +89,15 @@ TEST_F(ZestarsQuests, FlowerQuestAndStarPairPlayedToTheirRewards) {
     size_t next = 0;
     std::vector<std::string> flowerLines;
     int32_t flowerDoneAt = 0, starsStartedAt = 0, starsDoneAt = 0;
+    // When the player first stood in the flower's zone, and when the second
+    // slot was filled: the two moments the quests are about.
+    int32_t arrivedAt = 0, secondSlotAt = 0;
+    auto filledSlots = [&] {
+        int32_t n = 0;
+        for (const auto& b : Level->Boosts.Items)
+            if (b->Activation == 4 && b->Partner) ++n;
+        return n;
+    };
     const TQuest& flower = Quest("up to the flower");
     const TQuest& stars = Quest("two stars");
     for (int32_t tick = 1; tick <= 500; ++tick) {
@@ -96,6 +105,8 @@ TEST_F(ZestarsQuests, FlowerQuestAndStarPairPlayedToTheirRewards) {
         PlayTick(*Level);
         const std::string says = FlowerSays();
         if (!says.empty() && (flowerLines.empty() || flowerLines.back() != says)) flowerLines.push_back(says);
+        if (!arrivedAt && PointInBox(Level->Player()->Centre, flower.Zone)) arrivedAt = tick;
+        if (!secondSlotAt && filledSlots() == 2) secondSlotAt = tick;
         if (!flowerDoneAt && flower.Done) flowerDoneAt = tick;
         if (!starsStartedAt && stars.Started) starsStartedAt = tick;
         if (!starsDoneAt && stars.Done) starsDoneAt = tick;
@@ -112,15 +123,17 @@ TEST_F(ZestarsQuests, FlowerQuestAndStarPairPlayedToTheirRewards) {
               (std::vector<std::string>{"Animations\\FLOWER HELLO.GMS", "Animations\\FLOWER BLINK.GMS",
                                         "Animations\\FLOWER YEAH.GMS", "Animations\\FLOWER TIP TOP.GMS",
                                         "Animations\\FLOWER BLINK.GMS"}));
-    EXPECT_EQ(flowerDoneAt, 88) << "on arrival on the ledge";
+    ASSERT_GT(arrivedAt, 0) << "the player reached the ledge";
+    EXPECT_EQ(flowerDoneAt, arrivedAt) << "done on arrival on the ledge";
     EXPECT_EQ(starsStartedAt, flowerDoneAt) << "after its prerequisite";
+    ASSERT_GT(secondSlotAt, 0) << "both stars went into their slots";
+    EXPECT_EQ(starsDoneAt, secondSlotAt) << "done as the second star goes into its slot";
+    // The ticks themselves, as change detectors of the run.
+    EXPECT_EQ(flowerDoneAt, 88);
     EXPECT_EQ(starsDoneAt, 272);
     // The ledge jewel's 25, the flower's 20 and the stars' 50.
     EXPECT_EQ(Level->Player()->Points, 95);
-    int32_t filled = 0;
-    for (const auto& b : Level->Boosts.Items)
-        if (b->Activation == 4 && b->Partner) ++filled;
-    EXPECT_EQ(filled, 2);
+    EXPECT_EQ(filledSlots(), 2);
     TStateHash h;
     AddCharacterNodes(h, *Level);
     h.AddInt32(Level->Player()->Points);
