@@ -7,7 +7,7 @@
 #include "app/SiteTrace.h"
 
 void TLevel::LinkObjects() {
-    RecordSite(21801);
+    RecordSite(21130);
     ParticleLink.AttachToShapes();
     LinkWinds();
 }
@@ -30,7 +30,7 @@ void TLevel::SwitchOnWinds(const std::string& questName) {
 }
 
 void TLevel::QuestLinksDone(const std::string& questName) {
-    RecordSite(21802);
+    RecordSite(21131);
     ParticleLink.QuestDone(questName);
     SwitchOnWinds(questName);
 }
