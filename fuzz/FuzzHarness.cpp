@@ -190,7 +190,6 @@ void PrepareFuzzGame() {
     InitAppDir(ScratchDir.string());
     SetLogSink([](const std::string&) {});
     ResetSiteTrace();
-    SetErrorExitHandler([](int) {});
 
     std::vector<uint8_t> block(64 * 64 * 4, 0);
     for (int y = 10; y < 50; ++y)

@@ -6,8 +6,10 @@
 #include "app/Paths.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +44,7 @@ bool SaveFileAtomic(const std::string& path, const void* data, size_t size) {
         LogLine("cannot create folder " + folder);
         return false;
     }
-    std::string tmpl = path + ".tmp-XXXXXX";
+    std::string tmpl = path + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -65,6 +67,38 @@ bool SaveFileAtomic(const std::string& path, const void* data, size_t size) {
         ::close(dfd);
     }
     return true;
+}
+
+int32_t RemoveStaleTemporaries(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::string prefix =
+        path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1) + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // "<pid>-" and the six characters mkstemp put there.
+        const size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9 ||
+            name.size() != dash + 7)
+            continue;
+        const std::string digits = name.substr(prefix.size(), dash - prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t writer = pid_t(std::stol(digits));
+        if (writer <= 0) continue;
+        const bool running = writer != ::getpid() && (::kill(writer, 0) == 0 || errno == EPERM);
+        if (!running) stale.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+    int32_t removed = 0;
+    for (const std::string& file : stale)
+        if (::unlink(file.c_str()) == 0) {
+            ++removed;
+            LogLine("removed " + file + ", left by a save that did not finish");
+        }
+    return removed;
 }
 
 std::optional<std::vector<uint8_t>> LoadPlainFile(const std::string& path) {

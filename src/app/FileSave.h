@@ -16,11 +16,22 @@
 // place that fails part-way, as a full disk or a crash would.
 extern ssize_t (*FileWriteCall)(int fd, const void* data, size_t size);
 
-// Creates the folder when missing. False (and the old file untouched) on any failure.
+// Creates the folder when missing. False (and the old file untouched) on any
+// failure. The temporary file is "<path>.tmp-<pid>-XXXXXX", named after the
+// process that writes it.
 bool SaveFileAtomic(const std::string& path, const void* data, size_t size);
 inline bool SaveFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
     return SaveFileAtomic(path, bytes.data(), bytes.size());
 }
+
+// Removes the temporary files a save of path left behind when its process
+// died before the rename: those whose writer's process id names no running
+// process, and those of this process, which saves nothing while this runs
+// (call it before the first save of path, at start). A temporary file of a
+// running process is kept, since its save may still be under way; so is one
+// without a process id in its name, written by an older build. Returns the
+// number removed.
+int32_t RemoveStaleTemporaries(const std::string& path);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::vector<uint8_t>> LoadPlainFile(const std::string& path);

@@ -8,6 +8,7 @@
 #include "app/Paths.h"
 #include "app/Random.h"
 #include "app/SiteTrace.h"
+#include "app/TextFormat.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 
@@ -67,7 +68,7 @@ int RunHeadless(const TCommandLine& options, std::ostream& out, std::ostream& er
     TInputScript script;
     std::string error;
     if (!options.InputPath.empty() && !LoadInputScript(options.InputPath, script, error)) {
-        err << "rollix: " << error << "\n";
+        err << "rollix: " << PrintableText(error) << "\n";
         return 2;
     }
     // Everything drawn goes to the null backend.
@@ -76,7 +77,7 @@ int RunHeadless(const TCommandLine& options, std::ostream& out, std::ostream& er
     const bool loaded = options.ReplayPath.empty() ? LoadRunLevel(options.Level, error)
                                                    : LoadRunReplay(options.ReplayPath, error);
     if (!loaded) {
-        err << "rollix: " << error << "\n";
+        err << "rollix: " << PrintableText(error) << "\n";
         ReleaseGameTextures();
         ReleaseRenderContext();
         return 3;
@@ -96,16 +97,18 @@ int RunHeadless(const TCommandLine& options, std::ostream& out, std::ostream& er
         std::snprintf(line, sizeof line, "ran %d ticks in 0.000 s", ran);
     out << line;
     // What the game came to, for checks from outside.
-    if (GameHooks.Report) out << " | " << GameHooks.Report();
+    // It names levels from the files.
+    if (GameHooks.Report) out << " | " << PrintableText(GameHooks.Report());
     out << "\n";
     out.flush();
     int code = 0;
     if (!options.SaveReplayPath.empty()) {
         if (!GameHooks.SaveReplay || !GameHooks.SaveReplay(options.SaveReplayPath, error)) {
-            err << "rollix: " << (error.empty() ? "this build cannot save replays" : error) << "\n";
+            err << "rollix: " << (error.empty() ? "this build cannot save replays" : PrintableText(error))
+                << "\n";
             code = 4;
         } else {
-            out << "replay saved to " << options.SaveReplayPath << "\n";
+            out << "replay saved to " << PrintableText(options.SaveReplayPath) << "\n";
         }
     }
     ReleaseGameTextures();

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Log.h"
 
+#include "app/TextFormat.h"
+
 #include <cstdio>
 
 namespace {
@@ -12,11 +14,14 @@ TLogSink& Sink() {
 } // namespace
 
 void LogLine(const std::string& line) {
+    // Lines name files, levels and players read from files: their control
+    // characters are shown, never sent to the terminal.
+    const std::string shown = PrintableText(line);
     if (Sink()) {
-        Sink()(line);
+        Sink()(shown);
         return;
     }
-    std::fprintf(stderr, "rollix: %s\n", line.c_str());
+    std::fprintf(stderr, "rollix: %s\n", shown.c_str());
 }
 
 void SetLogSink(TLogSink sink) {

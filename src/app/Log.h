@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game's log: one line per message, to standard error unless a test or
-// tool replaces the sink. Logged lines are not caught errors.
+// tool replaces the sink. Logged lines are not caught errors. Control
+// characters in a line reach the sink escaped ("\x1B"), newlines too.
 #pragma once
 
 #include <functional>

@@ -28,12 +28,8 @@ class TLoopLevel {
     virtual bool CrossFadeRunning() const { return false; }
     virtual bool KeyConsumed() const { return false; }
     virtual bool SwitchDue() const { return false; }
-    // The level carries out RequestLevelSwitch. A level that does not (a
-    // stand-in) cannot be left by a skip key, so Escape leaves the game there.
-    virtual bool SwitchesLevels() const { return false; }
     virtual bool CapturePending() const { return false; }
     virtual bool ListedGameLevel() const { return false; }
-    virtual bool HasGameMenu() const { return false; }
     virtual int32_t MenuPage() const { return 0; }
     virtual int32_t FirstScore() const { return 0; }
 

@@ -115,25 +115,18 @@ void ApplySkipKeys(TLoopLevel& level) {
     for (int32_t vk : {Vk::Escape, Vk::Space, Vk::Return, Vk::F1, Vk::Control, Vk::Up, Vk::Left, Vk::Right})
         anyKey = anyKey || IsNewPress(vk);
     const bool escape = IsNewPress(Vk::Escape) || menuButton;
-    // A skip out of a logo level; Escape still leaves the game from a level
-    // that cannot switch yet, so the player is never stranded there.
-    const auto skipTo = [&](const char* target) {
-        if (escape && !level.SwitchesLevels() && !TestRun)
-            QuitRequested = true;
-        else
-            level.RequestLevelSwitch(target);
-    };
+    // A skip out of a logo level.
     if (anyKey) {
         if (name == "Ulmara.map") {
             level.AddFirstScore(100);
             return;
         }
         if (name == "Vortan 1.map") {
-            skipTo("Zestars.map");
+            level.RequestLevelSwitch("Zestars.map");
             return;
         }
         if (name == "intro.map") {
-            skipTo("_MainMenu_.map");
+            level.RequestLevelSwitch("_MainMenu_.map");
             return;
         }
     }
@@ -143,9 +136,6 @@ void ApplySkipKeys(TLoopLevel& level) {
         level.RequestLevelSwitch("_Menu_.map");
     } else if (name == "_Menu_.map") {
         if (level.MenuPage() == 0) level.RequestLevelSwitch("_MainMenu_.map");
-    } else if (!level.HasGameMenu()) {
-        // Until a level has its game menu, Escape in play leaves the game.
-        QuitRequested = true;
     } else if (level.RoundOver()) {
         level.ClearRoundOver();
         level.StoreRoundRecord();

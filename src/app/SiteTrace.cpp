@@ -3,10 +3,9 @@
 #include "app/SiteTrace.h"
 
 #include "app/FileSave.h"
+#include "app/GameState.h"
 #include "app/Log.h"
 #include "app/Paths.h"
-
-#include <cstdlib>
 
 int32_t SiteRing[SiteRingSize];
 int32_t SiteIndex = 0;
@@ -20,10 +19,6 @@ TFatalErrorHandler& FatalHandler() {
     static TFatalErrorHandler h;
     return h;
 }
-TExitHandler& ExitHandler() {
-    static TExitHandler h;
-    return h;
-}
 std::function<void()>& StopTimer() {
     static std::function<void()> h;
     return h;
@@ -32,9 +27,6 @@ std::function<void()>& StopTimer() {
 
 void SetFatalErrorHandler(TFatalErrorHandler handler) {
     FatalHandler() = std::move(handler);
-}
-void SetErrorExitHandler(TExitHandler handler) {
-    ExitHandler() = std::move(handler);
 }
 void SetStopTimerHandler(std::function<void()> handler) {
     StopTimer() = std::move(handler);
@@ -49,20 +41,24 @@ void HandleError() {
         TraceFrozen = true;
         ErrorCount += 1;
         if (ErrorCount > 9) {
+            // Ending here would skip the shutdown that gives the display its
+            // mode back; the loop ends the game instead, once.
+            if (ErrorCount > 10) return;
             if (StopTimer()) StopTimer()();
+            QuitRequested = true;
             std::string message = "Error " + std::to_string(LastSite);
             LogLine(message);
             if (FatalHandler()) FatalHandler()(message);
-            if (ExitHandler()) {
-                ExitHandler()(1);
-                return;
-            }
-            std::_Exit(1);
+            return;
         }
         WriteErrorLog(ErrorLogPath(), "");
     } catch (...) {
         // The error handler is the last line of defence: it never throws.
     }
+}
+
+bool TooManyErrors() {
+    return ErrorCount > 9;
 }
 
 void WriteErrorLog(const std::string& path, const std::string& extra) {

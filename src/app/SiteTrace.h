@@ -28,17 +28,19 @@ inline int32_t RecordSite(int32_t n) {
 
 // Called when the tenth error is caught, with the text to show ("Error 1234").
 // The default shows nothing; the platform layer installs its message box.
-// After it returns the program ends.
+// After it returns the game ends through its normal shutdown.
 using TFatalErrorHandler = std::function<void(const std::string& message)>;
 void SetFatalErrorHandler(TFatalErrorHandler handler);
-// What ends the program after the fatal message; tests replace it.
-using TExitHandler = std::function<void(int code)>;
-void SetErrorExitHandler(TExitHandler handler);
 // Stops the main timer before the fatal message; the main loop installs it.
 void SetStopTimerHandler(std::function<void()> handler);
 
-// Called by the error guards after catching an error. Never throws.
+// Called by the error guards after catching an error. Never throws. The
+// tenth error stops the timer, shows "Error " and the last site once and
+// sets QuitRequested: the loop then ends the game as the exit screen does,
+// freeing the game and restoring the display mode. Errors after it only count.
 void HandleError();
+// The tenth error has been caught: the run ends and the program fails.
+bool TooManyErrors();
 
 // Writes the trail to path, only on the first call of a run. Never throws.
 void WriteErrorLog(const std::string& path, const std::string& extra);

@@ -98,7 +98,7 @@ void TCurrentLevelLoop::RequestLevelSwitch(const std::string& name) {
     CurrentLevel->RequestLevelSwitch(SwitchGate, p ? p->Centre : TVec2{}, name, 0);
 }
 void TCurrentLevelLoop::CarryOutSwitch() {
-    RecordSite(91101);
+    RecordSite(91401);
     TLevel* old = CurrentLevel;
     if (!old) return;
     ResetTiming = true;

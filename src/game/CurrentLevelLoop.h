@@ -23,8 +23,6 @@ class TCurrentLevelLoop : public TLoopLevel {
     bool CrossFadeRunning() const override;
     bool KeyConsumed() const override;
     bool SwitchDue() const override;
-    bool SwitchesLevels() const override { return true; }
-    bool HasGameMenu() const override { return true; }
     bool ListedGameLevel() const override;
     void StepGameMenu() override;
     void StepRoundOver() override;

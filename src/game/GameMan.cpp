@@ -59,15 +59,15 @@ bool TGameMan::LoadLevel(const std::string& path) {
     return LoadLevelInto(CurrentSlot(), path);
 }
 
-bool TGameMan::LoadLevelInOtherSlot(const std::string& path) {
-    return LoadLevelInto(OtherSlot(), path);
+bool TGameMan::LoadLevelInOtherSlot(const std::string& path, int32_t loadingFrom) {
+    return LoadLevelInto(OtherSlot(), path, loadingFrom);
 }
 
 bool TGameMan::LevelAvailable(const std::string& path) const {
     return MassFileExists(path) || MassFileExists(AppDir + "Levels\\" + path);
 }
 
-bool TGameMan::LoadLevelInto(std::unique_ptr<TLevel>& slot, const std::string& path) {
+bool TGameMan::LoadLevelInto(std::unique_ptr<TLevel>& slot, const std::string& path, int32_t loadingFrom) {
     RecordSite(91001);
     std::string found = path;
     if (!MassFileExists(found)) found = AppDir + "Levels\\" + path;
@@ -80,6 +80,7 @@ bool TGameMan::LoadLevelInto(std::unique_ptr<TLevel>& slot, const std::string& p
     slot.reset();
     slot = std::make_unique<TLevel>();
     SetCurrentLevel(slot.get());
+    slot->LoadingProgressFrom = loadingFrom;
     slot->LoadFromFile(found);
     return true;
 }
@@ -154,7 +155,7 @@ TLevel* TGameMan::SwitchLevels() {
 }
 
 void TGameMan::Create(const std::string& gameDataPath) {
-    RecordSite(91006);
+    RecordSite(91008);
     GameDataPath = gameDataPath;
     LoadGameData();
 }
@@ -288,8 +289,9 @@ void InstallGameHooks() {
     GameHooks.LoadLevelBehind = [](const std::string& behind, const std::string& name) {
         EnsureGameMan();
         // The level behind may be missing; the one in front must be there.
-        GameMan->LoadLevel(behind);
-        return GameMan->LoadLevelInOtherSlot(name) && CurrentLevel != nullptr;
+        // Together the two loads reveal the loading line once.
+        const bool first = GameMan->LoadLevel(behind);
+        return GameMan->LoadLevelInOtherSlot(name, first ? LoadingSteps : 0) && CurrentLevel != nullptr;
     };
     GameHooks.Report = [] { return GameReport(); };
     OtherSlotLevelHook = [](const TLevel& level) { return GameMan ? GameMan->OtherLevel(&level) : nullptr; };

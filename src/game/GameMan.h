@@ -32,8 +32,9 @@ class TGameMan : public TGameRecords {
     // The archives hold the level (as LoadLevel looks for it).
     bool LevelAvailable(const std::string& path) const;
     // Loads into the slot that is not current and makes it current: the level
-    // that was current stays loaded behind it.
-    bool LoadLevelInOtherSlot(const std::string& path);
+    // that was current stays loaded behind it. The loading line starts at
+    // loadingFrom (16 for the second load at start).
+    bool LoadLevelInOtherSlot(const std::string& path, int32_t loadingFrom = 0);
     // Makes the slot holding the level current (a level in no slot is ignored).
     void SetCurrentLevel(TLevel* level);
     void SwapLevels();
@@ -82,7 +83,7 @@ class TGameMan : public TGameRecords {
     std::unique_ptr<TLevel>& SlotOf(const TLevel* level);
     std::unique_ptr<TLevel>& CurrentSlot();
     std::unique_ptr<TLevel>& OtherSlot();
-    bool LoadLevelInto(std::unique_ptr<TLevel>& slot, const std::string& path);
+    bool LoadLevelInto(std::unique_ptr<TLevel>& slot, const std::string& path, int32_t loadingFrom = 0);
 };
 
 extern std::unique_ptr<TGameMan> GameMan;

@@ -123,10 +123,12 @@ bool ReadPlayer(TByteReader& r, TGameRecords& records, int32_t index, std::strin
 }
 
 bool ReadTableEntry(TByteReader& r, TLevelTableEntry& entry, std::string* reason, const std::string& where) {
-    std::string file, title;
-    if (!ReadText(r, file) || !ReadText(r, title))
+    std::string stored, title;
+    if (!ReadText(r, stored) || !ReadText(r, title))
         return Fail(reason, where + ": a name does not fit the file");
-    entry.LevelFile = file;
+    // The entry keeps the table's own name: the level names are the game's,
+    // and a damaged file must neither rename a level nor list one the game
+    // does not have. The records that follow stay the entry's.
     r.ReadInt32(); // the record count, always 10
     for (int32_t k = 0; k < RecordTableLength; ++k) {
         TTimeRecord& t = entry.BestTimes[size_t(k)];
@@ -167,7 +169,7 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
 }
 
 std::vector<uint8_t> WriteGameData(const TGameRecords& records) {
-    RecordSite(91201);
+    RecordSite(91301);
     TByteWriter w;
     w.WriteInt32(FileMagic);
     w.WriteInt32(int32_t(records.Players.size()));
@@ -207,7 +209,7 @@ std::vector<uint8_t> WriteGameData(const TGameRecords& records) {
 }
 
 bool ReadGameData(const std::vector<uint8_t>& bytes, TGameRecords& records, std::string* reason) {
-    RecordSite(91202);
+    RecordSite(91302);
     TByteReader r(bytes);
     records.Players.clear();
     records.CurrentPlayer = nullptr;
@@ -246,13 +248,16 @@ bool ReadGameData(const std::vector<uint8_t>& bytes, TGameRecords& records, std:
 }
 
 bool LoadGameData(TGameRecords& records, const std::string& path, std::string& notice) {
-    RecordSite(91203);
+    RecordSite(91303);
     notice.clear();
     records.Players.clear();
     records.CurrentPlayer = nullptr;
     records.FillLevelTable();
     records.DefaultRecordTables();
     if (path.empty()) return false;
+    // Saves cut off by the death of their process left their temporary files.
+    RemoveStaleTemporaries(path);
+    RemoveStaleTemporaries(path + ".bak");
     std::string keptAs;
     bool loaded = false;
     for (const std::string& file : {path, path + ".bak"}) {
@@ -285,7 +290,7 @@ bool LoadGameData(TGameRecords& records, const std::string& path, std::string& n
 }
 
 bool SaveGameData(const TGameRecords& records, const std::string& path) {
-    RecordSite(91204);
+    RecordSite(91304);
     if (path.empty()) return false;
     const std::vector<uint8_t> bytes = WriteGameData(records);
     // The file being replaced becomes the backup, when it is sound and differs.

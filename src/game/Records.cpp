@@ -3,6 +3,7 @@
 #include "game/Records.h"
 
 #include "app/SiteTrace.h"
+#include "app/TextFormat.h"
 #include "assets/Texts.h"
 
 #include <algorithm>
@@ -86,11 +87,8 @@ std::string WithoutFolder(const std::string& name) {
 // ---- Players ----
 
 TMubPlayer::TMubPlayer() {
-    for (int i = 1; i <= 11; ++i) {
-        char file[24];
-        std::snprintf(file, sizeof file, "Tutorial %02d.map", i);
-        StoreRoundRecord(file, -1, 0, nullptr, NoBestScore, nullptr);
-    }
+    for (int i = 1; i <= 11; ++i)
+        StoreRoundRecord("Tutorial " + PadInt(i, 2) + ".map", -1, 0, nullptr, NoBestScore, nullptr);
     LastLevel = "Tutorial 01.map";
 }
 

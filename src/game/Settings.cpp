@@ -225,6 +225,7 @@ void LoadSettingsFile(const TDisplayModeInfo& desktop) {
     RecordSite(95003);
     Settings = DefaultSettings(desktop);
     if (SettingsPath.empty()) return;
+    RemoveStaleTemporaries(SettingsPath);
     const auto bytes = LoadPlainFile(SettingsPath);
     if (bytes) {
         const std::string text(bytes->begin(), bytes->end());

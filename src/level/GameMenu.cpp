@@ -175,13 +175,6 @@ int32_t LevelToRow(int32_t index) {
     return index + 7;
 }
 
-std::u16string ThousandsText(int32_t value) {
-    std::string s = std::to_string(value);
-    if (s.size() > 3) s.insert(s.size() - 3, ".");
-    if (s.size() > 7) s.insert(s.size() - 7, ".");
-    return Utf8ToUtf16(s);
-}
-
 std::u16string RecordTimeText(int32_t ticks) {
     return ticks <= 0 ? u"-" : StatusTimeText(ticks);
 }

@@ -97,7 +97,6 @@ int32_t LevelToRow(int32_t index);
 
 // 1234567 → "1.234.567": a "." before the last three digits and, when the
 // text is then longer than seven characters, another before the last seven.
-std::u16string ThousandsText(int32_t value);
 // The score a record table is filled with where nobody has played.
 constexpr int32_t PlaceholderScore = -100000000;
 // A record's value as the tables show it: "-" for a placeholder (a time of

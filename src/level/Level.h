@@ -464,7 +464,12 @@ class TLevel {
     void SetScreenSize(int32_t width, int32_t height);
     void BuildCollisionEdges();
     void UpdateView();
+    // Progress 0 … LoadingSteps of this level's load, shown from
+    // LoadingProgressFrom on.
     void DrawLoadingScreen(int32_t progress);
+    // LoadingSteps when this load is the second of the two at start, which
+    // goes on with the loading line where the first left it; 0 otherwise.
+    int32_t LoadingProgressFrom = 0;
 
     // ---- Switching (LevelSwitch.cpp) ----
     // Kind 0 goes to the target (or restarts the other slot's level), kind 1

@@ -3,6 +3,7 @@
 #include "level/LevelGroups.h"
 
 #include "app/SiteTrace.h"
+#include "app/TextFormat.h"
 #include "assets/MassFile.h"
 #include "gameplay/FrmAnim.h"
 #include "level/Level.h"
@@ -28,9 +29,7 @@ int32_t FileNumberOf(const std::string& name) {
     std::string stem = slash == std::string::npos ? name : name.substr(slash + 1);
     const size_t dot = stem.find_last_of('.');
     if (dot != std::string::npos) stem.resize(dot);
-    if (stem.empty() || stem.size() > 9 ||
-        !std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
+    if (stem.size() > 9 || !IsAllDigits(stem)) return 0;
     return std::stoi(stem);
 }
 
@@ -45,7 +44,7 @@ int32_t TLevelGroupSink::LevelIndexOf(const TMultiSelection& selection, int32_t 
 }
 
 bool TLevelGroupSink::ReadFigure(TByteReader& in) {
-    RecordSite(21701);
+    RecordSite(37201);
     TRollixsMan& man = Level.Characters;
     if (man.Items.empty()) return false;
     if (!man.Selected) {
@@ -73,7 +72,7 @@ TSplineObj* TLevelGroupSink::CurrentSplineObject() {
 
 TGroupRead TLevelGroupSink::ReadRow(TGroupRow row, TByteReader& in, TMultiSelection& selection,
                                     TGroupPlacing& placing, int32_t objectIndex) {
-    RecordSite(21702);
+    RecordSite(37202);
     TLevel& lv = Level;
     auto result = [&](bool ok) { return ok && !in.ShortRead ? TGroupRead::Done : TGroupRead::Damaged; };
     switch (row) {
@@ -157,7 +156,7 @@ TGroupRead TLevelGroupSink::ReadRow(TGroupRow row, TByteReader& in, TMultiSelect
 }
 
 void TLevelGroupSink::LinkRows(TMultiSelection& selection) {
-    RecordSite(21703);
+    RecordSite(37203);
     // Link indices count the systems made from this file; in the level they
     // count the level's placed systems.
     const std::vector<TParticleSystem*>& made = selection.ParticleSystems;
@@ -175,7 +174,7 @@ void TLevelGroupSink::LinkRows(TMultiSelection& selection) {
 }
 
 void TLevelGroupSink::FinishPlacing(TMultiSelection& selection, const TGroupPlacing& placing) {
-    RecordSite(21704);
+    RecordSite(37204);
     Level.RebuildParticleList();
     Level.LinkObjects();
     for (TParticleSystem* s : selection.ParticleSystems)
@@ -231,7 +230,7 @@ int32_t TLevelGroupSource::RowCount(TGroupRow row) const {
 }
 
 void TLevelGroupSource::WriteRow(TGroupRow row, int32_t i, TByteWriter& out) const {
-    RecordSite(21705);
+    RecordSite(37205);
     const size_t at = size_t(i);
     switch (row) {
     case TGroupRow::Figure:
@@ -302,14 +301,14 @@ std::vector<uint8_t> WriteGroupFileBytes(const TLevel& level, const TMultiSelect
 // ---- The level ----
 
 bool TLevel::PlaceFile(TMultiSelection& selection, const std::string& name, int32_t& kind, TVec2 at) {
-    RecordSite(21706);
+    RecordSite(37206);
     TLevelGroupSink sink(*this);
     sink.FigureNumber = FileNumberOf(name);
     return PlaceFigureGroupFile(selection, name, kind, at, sink);
 }
 
 void TLevel::LoadFrameAnimTemplates() {
-    RecordSite(21707);
+    RecordSite(37207);
     const std::string folder = "Objects\\Animations\\";
     MassFile.ListFiles(folder, ".gms");
     const std::vector<std::string> found = MassFile.FoundFiles;

@@ -6,6 +6,7 @@
 #include "app/Log.h"
 #include "app/Paths.h"
 #include "app/SiteTrace.h"
+#include "app/TextFormat.h"
 #include "assets/MassFile.h"
 #include "level/Level.h"
 
@@ -75,9 +76,7 @@ bool TLevel::SaveReplay(const std::string& name, std::string& outPath, const TRe
         std::string stem = ShortFileName();
         if (const size_t dot = stem.find_last_of('.'); dot != std::string::npos) stem.resize(dot);
         for (int32_t i = 0; i < 1000 && file.empty(); ++i) {
-            char number[8];
-            std::snprintf(number, sizeof number, "%03d", int(i));
-            const std::string candidate = stem + "~" + number + ".gbv";
+            const std::string candidate = stem + "~" + PadInt(i, 3) + ".gbv";
             if (!fs::exists(dir + candidate)) file = candidate;
         }
         if (file.empty()) {

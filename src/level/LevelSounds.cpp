@@ -73,7 +73,7 @@ TMySound* TLevelSoundLink::Start(const std::string& name, TVec2 at, const TSound
 }
 
 void TLevelSoundLink::PlayAt(const std::string& name, TVec2 at, float pitch, int32_t followId) {
-    RecordSite(21501);
+    RecordSite(82201);
     TSoundPlay how;
     how.Pitch = pitch;
     how.FollowId = followId;
@@ -81,12 +81,12 @@ void TLevelSoundLink::PlayAt(const std::string& name, TVec2 at, float pitch, int
 }
 
 void TLevelSoundLink::Play(const std::string& name, TVec2 at, const TSoundPlay& how) {
-    RecordSite(21502);
+    RecordSite(82202);
     Start(name, at, how);
 }
 
 int32_t TLevelSoundLink::StartKept(const std::string& name, TVec2 at, const TSoundPlay& how) {
-    RecordSite(21506);
+    RecordSite(82206);
     TMySound* s = Start(name, at, how);
     return s ? s->Key : 0;
 }
@@ -105,7 +105,7 @@ void TLevelSoundLink::SetKeptVolume(int32_t key, float volume) {
 }
 
 void TLevelSoundLink::StopLevelSounds() {
-    RecordSite(21503);
+    RecordSite(82203);
     if (SoundMan) SoundMan->StopLevelSounds();
     RainKey = 0;
     AmbientKeys.clear();
@@ -114,7 +114,7 @@ void TLevelSoundLink::StopLevelSounds() {
 }
 
 void TLevelSoundLink::Restart() {
-    RecordSite(21504);
+    RecordSite(82204);
     StopLevelSounds();
     for (auto& s : Level.LevelSounds)
         ResetLevelSound(*s);
@@ -149,7 +149,7 @@ void TLevelSoundLink::FollowCharacters() {
 }
 
 void TLevelSoundLink::Update(bool updateListener) {
-    RecordSite(21505);
+    RecordSite(82205);
     if (!SoundMan) return;
     SoundMan->CurrentLevel = &Level;
     const TVec2 listener =

@@ -6,6 +6,7 @@
 #include "app/GameState.h"
 #include "app/InputState.h"
 #include "app/SiteTrace.h"
+#include "app/TextFormat.h"
 #include "assets/Texts.h"
 #include "audio/MusicMan.h"
 #include "audio/SoundMan.h"
@@ -383,7 +384,7 @@ void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
         y += std::max(26.0f, madeUp + 12.0f);
         line(MenuText::BestTime, has ? RecordTimeText(info.BestTime) : u"-");
         line(MenuText::BestScore, has ? RecordScoreText(info.BestScore) : u"-");
-        line(MenuText::TotalScore, ThousandsText(MenuGame->TotalBestScore()));
+        line(MenuText::TotalScore, Utf8ToUtf16(FormatScore(MenuGame->TotalBestScore(), 0)));
         font.DrawText(Text(MenuText::TotalPlayTime) + u" " + StatusTimeText(MenuGame->PlayTicks()), label,
                       0.6f, oy + 345.0f, ox + 10.0f);
     }

@@ -10,6 +10,7 @@
 #include "app/Ease.h"
 #include "app/GameState.h"
 #include "app/SiteTrace.h"
+#include "app/TextFormat.h"
 #include "assets/TexLib.h"
 #include "assets/Texts.h"
 #include "gameplay/LevelBoosts.h"
@@ -135,10 +136,7 @@ bool InPlay(const TRollix* p) {
 // ---- Helpers ----
 
 std::u16string StatusTimeText(int32_t ticks) {
-    const int32_t t = std::max(ticks, 0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%d:%02d.%02d", t / 6000, (t / 100) % 60, t % 100);
-    return Widen(text);
+    return Widen(FormatTime(std::max(ticks, 0)));
 }
 
 float StatusTimeSize(int32_t left) {

@@ -12,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "app/Paths.h"
 #include "app/SiteTrace.h"
+#include "app/TextFormat.h"
 #include "app/Version.h"
 #include "assets/MassFile.h"
 #include "assets/TexLib.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     TCommandLine options;
     std::string error;
     if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr, "rollix: %s\n%s", error.c_str(), UsageText().c_str());
+        std::fprintf(stderr, "rollix: %s\n%s", PrintableText(error).c_str(), UsageText().c_str());
         return 2;
     }
     if (options.Help) {
@@ -110,14 +111,15 @@ int main(int argc, char** argv) {
         GameMan.reset();
         FreeSoundMan();
         FreeMusicMan();
-        return result;
+        return TooManyErrors() ? 1 : result;
     }
     // A level asked for by name must be there before any window opens: a
     // black window that closes at once tells the player nothing.
     if (!options.Level.empty() && !MassFileExists(options.Level) &&
         !MassFileExists(AppDir + "Levels\\" + options.Level)) {
         std::fprintf(stderr, "rollix: level \"%s\" is not in the game's data in %s (Levels\\%s)\n",
-                     options.Level.c_str(), AppDir.c_str(), options.Level.c_str());
+                     PrintableText(options.Level).c_str(), PrintableText(AppDir).c_str(),
+                     PrintableText(options.Level).c_str());
         return 1;
     }
     PlainFrames = options.PlainFrames;
@@ -150,7 +152,7 @@ int main(int argc, char** argv) {
     }
     start.Window.VSync = options.VSync;
     if (!options.InputPath.empty() && !LoadInputScript(options.InputPath, start.Run.Script, error)) {
-        std::fprintf(stderr, "rollix: %s\n", error.c_str());
+        std::fprintf(stderr, "rollix: %s\n", PrintableText(error).c_str());
         return 2;
     }
     start.Run.ProgramStartMs = startedAt;
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(options.ShotsDir, ec);
         if (ec || !std::filesystem::is_directory(options.ShotsDir)) {
             std::fprintf(stderr, "rollix: cannot make the screenshot folder %s: %s\n",
-                         options.ShotsDir.c_str(), ec ? ec.message().c_str() : "not a folder");
+                         PrintableText(options.ShotsDir).c_str(), ec ? ec.message().c_str() : "not a folder");
             return 1;
         }
         start.Run.ShotsDir = options.ShotsDir;

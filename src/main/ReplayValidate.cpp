@@ -7,6 +7,7 @@
 #include "app/InputScript.h"
 #include "app/MainWindow.h"
 #include "app/SiteTrace.h"
+#include "app/TextFormat.h"
 #include "game/GameMan.h"
 #include "game/ReplayRun.h"
 #include "render/NullRenderBackend.h"
@@ -20,36 +21,42 @@ std::string HexOf(uint64_t v) {
     h.Value = v;
     return h.Hex();
 }
+
+// One line of the report: the replay's path and the level name it holds come
+// from files, so their control characters are shown, not sent.
+void Say(std::ostream& to, const std::string& line) {
+    to << PrintableText(line) << "\n";
+}
 } // namespace
 
 int ValidateReplay(const std::string& path, std::ostream& out, std::ostream& err) {
-    RecordSite(91203);
+    RecordSite(11302);
     TReplayFile replay;
     std::string error;
     if (!ReadReplayFromDisk(path, replay, error)) {
-        err << "rollix: " << error << "\n";
+        Say(err, "rollix: " + error);
         return 1;
     }
     const std::optional<TReplayTag> tag = replay.Tag();
     if (!tag) {
-        err << "rollix: replay " << path
-            << " carries no tag of this game (no level checksum, end tick or end state)\n";
+        Say(err, "rollix: replay " + path +
+                     " carries no tag of this game (no level checksum, end tick or end state)");
         return 1;
     }
     if (tag->Version != TReplayTag::CurrentVersion) {
-        err << "rollix: replay " << path << " has a tag of version " << int(tag->Version)
-            << "; this game reads version " << int(TReplayTag::CurrentVersion) << "\n";
+        Say(err, "rollix: replay " + path + " has a tag of version " + std::to_string(int(tag->Version)) +
+                     "; this game reads version " + std::to_string(int(TReplayTag::CurrentVersion)));
         return 1;
     }
     PrepareRenderContext(std::make_unique<TNullRenderBackend>());
     StartPhase = false;
     int code = 1;
     if (!PlayReplayFile(path, error)) {
-        err << "rollix: " << error << "\n";
+        Say(err, "rollix: " + error);
     } else if (CurrentLevel->FileChecksum != tag->LevelChecksum) {
-        err << "rollix: replay " << path << " was played on another " << replay.LevelFile
-            << ": level checksum " << HexOf(tag->LevelChecksum) << " in the replay, "
-            << HexOf(CurrentLevel->FileChecksum) << " now\n";
+        Say(err, "rollix: replay " + path + " was played on another " + replay.LevelFile +
+                     ": level checksum " + HexOf(tag->LevelChecksum) + " in the replay, " +
+                     HexOf(CurrentLevel->FileChecksum) + " now");
     } else {
         const TLevel* level = CurrentLevel;
         const TInputScript none;
@@ -61,18 +68,19 @@ int ValidateReplay(const std::string& path, std::ostream& out, std::ostream& err
              ++i)
             RunScriptedTicks(1, none, nullptr);
         if (CurrentLevel != level || !level->Replay.ReplayPlaying) {
-            err << "rollix: replay " << path << " left its level before tick " << tag->EndTick
-                << " (the run went differently)\n";
+            Say(err, "rollix: replay " + path + " left its level before tick " +
+                         std::to_string(tag->EndTick) + " (the run went differently)");
         } else if (level->TickCounter != tag->EndTick) {
-            err << "rollix: replay " << path << " never reached tick " << tag->EndTick << " (stopped at "
-                << level->TickCounter << ")\n";
+            Say(err, "rollix: replay " + path + " never reached tick " + std::to_string(tag->EndTick) +
+                         " (stopped at " + std::to_string(level->TickCounter) + ")");
         } else if (const uint64_t now = ReplayStateHash(*level); now != tag->EndHash) {
-            err << "rollix: replay " << path << " ends in another state at tick " << tag->EndTick << ": hash "
-                << HexOf(now) << ", the replay says " << HexOf(tag->EndHash) << "\n";
+            Say(err, "rollix: replay " + path + " ends in another state at tick " +
+                         std::to_string(tag->EndTick) + ": hash " + HexOf(now) + ", the replay says " +
+                         HexOf(tag->EndHash));
         } else {
-            out << "replay " << path << " matches: " << replay.LevelFile << " (checksum "
-                << HexOf(tag->LevelChecksum) << "), tick " << tag->EndTick << ", hash " << HexOf(tag->EndHash)
-                << "\n";
+            Say(out, "replay " + path + " matches: " + replay.LevelFile + " (checksum " +
+                         HexOf(tag->LevelChecksum) + "), tick " + std::to_string(tag->EndTick) + ", hash " +
+                         HexOf(tag->EndHash));
             code = 0;
         }
     }

@@ -8,6 +8,7 @@
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "app/SiteTrace.h"
+#include "app/TextFormat.h"
 #include "platform/GameWindow.h"
 #include "platform/GlDrivers.h"
 #include "platform/Screenshot.h"
@@ -35,7 +36,7 @@ int RunFrameProfile(const TCommandLine& options, std::ostream& out, std::ostream
     StartPhase = false;
     PlainFrames = options.PlainFrames;
     if (!LoadRunLevel(options.Level, error)) {
-        err << "rollix: " << error << "\n";
+        err << "rollix: " << PrintableText(error) << "\n";
         return 3;
     }
     const int32_t ran = RunScriptedTicks(options.Ticks, script, nullptr);
@@ -69,8 +70,9 @@ int RunFrameProfile(const TCommandLine& options, std::ostream& out, std::ostream
                   "frame profile: %s after tick %d at %dx%d, %s path, median of %d frames\n"
                   "one full-screen textured pass: %.2f ms blended, %.2f ms unblended, %.2f ms untextured\n"
                   "(covered and blended: pixels the pass's triangles cover, in whole views)\n",
-                  options.Level.c_str(), ran, width, height, PlainFrames ? "plain" : "optimised",
-                  options.ProfileFrames, Median(blended), Median(unblended), Median(untextured));
+                  PrintableText(options.Level).c_str(), ran, width, height,
+                  PlainFrames ? "plain" : "optimised", options.ProfileFrames, Median(blended),
+                  Median(unblended), Median(untextured));
     out << line << table;
     return 0;
 }

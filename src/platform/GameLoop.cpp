@@ -469,7 +469,8 @@ int RunWindowedGame(const TGameStartOptions& options) {
         std::fflush(stdout);
         if (!run.Errors().empty()) return 1;
     }
-    return 0;
+    // Ended by the tenth caught error: shut down like any end, but failed.
+    return TooManyErrors() ? 1 : 0;
 }
 
 std::string PerformanceReport(int32_t frames, int32_t sumMs, int32_t minMs) {

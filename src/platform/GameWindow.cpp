@@ -8,13 +8,16 @@
 #include "app/MainWindow.h"
 #include "app/Paths.h"
 #include "app/SiteTrace.h"
+#include "app/TextFormat.h"
 #include "app/Version.h"
 #include "assets/MassFile.h"
 #include "assets/Picture.h"
 #include "render/RenderContext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 TSdlVideo::TSdlVideo(const char* driver) {
@@ -221,7 +224,15 @@ uint32_t TGameWindow::WindowId() const {
 
 void ShowMessage(const std::string& title, const std::string& text, SDL_Window* parent) {
     RecordSite(14308);
-    LogLine(title + ": " + text);
+    // The log has one line per message; the terminal gets the message's lines.
+    std::string oneLine = text, shown = PrintableText(title) + "\n";
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    LogLine(title + ": " + oneLine);
+    for (size_t from = 0; from <= text.size();) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        shown += PrintableText(std::string_view(text).substr(from, end - from)) + "\n";
+        from = end + 1;
+    }
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), parent) != 0)
-        std::fprintf(stderr, "%s\n%s\n", title.c_str(), text.c_str());
+        std::fputs(shown.c_str(), stderr);
 }

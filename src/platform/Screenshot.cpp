@@ -8,6 +8,7 @@
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "app/SiteTrace.h"
+#include "app/TextFormat.h"
 #include "assets/PictureWrite.h"
 #include "platform/GameWindow.h"
 #include "platform/GlDrivers.h"
@@ -44,11 +45,11 @@ int OpenScriptedWindow(const TCommandLine& options, const char* purpose, TInputS
                        TSdlVideo& video, TGameWindow& window, std::ostream& err) {
     std::string error;
     if (!options.InputPath.empty() && !LoadInputScript(options.InputPath, script, error)) {
-        err << "rollix: " << error << "\n";
+        err << "rollix: " << PrintableText(error) << "\n";
         return 2;
     }
     if (!video.Ready()) {
-        err << "rollix: no window for the " << purpose << ": " << video.Error() << "\n";
+        err << "rollix: no window for the " << purpose << ": " << PrintableText(video.Error()) << "\n";
         return 1;
     }
     TWindowOptions winOptions;
@@ -59,7 +60,7 @@ int OpenScriptedWindow(const TCommandLine& options, const char* purpose, TInputS
     }
     winOptions.VSync = false;
     if (!window.Create(winOptions, error)) {
-        err << "rollix: " << error << "\n";
+        err << "rollix: " << PrintableText(error) << "\n";
         return 1;
     }
     KeepGlDriversLoaded();
@@ -86,7 +87,7 @@ int RunScreenshot(const TCommandLine& options, std::ostream& out, std::ostream& 
     std::string error;
     StartPhase = false;
     if (!LoadRunLevel(options.Level, error)) {
-        err << "rollix: " << error << "\n";
+        err << "rollix: " << PrintableText(error) << "\n";
         return 3;
     }
     const int32_t ran = RunScriptedTicks(options.Ticks, script, nullptr);
@@ -98,10 +99,10 @@ int RunScreenshot(const TCommandLine& options, std::ostream& out, std::ostream& 
     const bool saved = SaveFramePicture(options.ScreenshotPath, width, height);
     window.Present();
     if (!saved) {
-        err << "rollix: cannot write " << options.ScreenshotPath << "\n";
+        err << "rollix: cannot write " << PrintableText(options.ScreenshotPath) << "\n";
         return 1;
     }
-    out << "saved " << options.ScreenshotPath << " (" << width << "x" << height << ") after tick " << ran
-        << "\n";
+    out << "saved " << PrintableText(options.ScreenshotPath) << " (" << width << "x" << height
+        << ") after tick " << ran << "\n";
     return 0;
 }

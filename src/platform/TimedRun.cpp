@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/TimedRun.h"
+#include "app/TextFormat.h"
 
 #include "platform/Screenshot.h"
 
@@ -51,10 +52,11 @@ void TTimedRun::AfterPresent(uint32_t nowMs, uint32_t excludedMs) {
 
 std::string TTimedRun::Report() const {
     std::string out;
+    // The screenshot folder is the user's: its name is shown, not sent.
     for (const std::string& shot : SavedShots)
-        out += "screenshot " + shot + "\n";
+        out += "screenshot " + PrintableText(shot) + "\n";
     for (const std::string& error : ShotErrors)
-        out += "rollix: " + error + "\n";
+        out += "rollix: " + PrintableText(error) + "\n";
     if (FirstFrameMs >= 0)
         out += "first frame of play " + std::to_string(FirstFrameMs) + " ms after the start\n";
     out += FrameStats.Summary() + "\n";

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -104,4 +106,34 @@ TEST(Paths, AppDirIsTheExecutableFolderOrTheDataOption) {
     EXPECT_TRUE(fs::exists(AppDir + "rollix_app_tests"));
     InitAppDir("/opt/data");
     EXPECT_EQ(AppDir, "/opt/data/");
+}
+
+// Which temporary files of a save are stale: the writer's process id in the
+// name decides. This process saves nothing while it looks, so its own are
+// stale; a running process may still be writing; a name without an id comes
+// from an older build and is left alone, as is every other file.
+TEST_F(FileSaveTest, StaleTemporariesAreThoseOfProcessesNoLongerRunning) {
+    fs::create_directories(Dir);
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string self = std::to_string(::getpid()), running = std::to_string(::getppid());
+    const struct {
+        std::string Name;
+        bool Removed;
+    } cases[] = {
+        {"MubDat.ini.tmp-" + std::to_string(gone) + "-a1B2c3", true},
+        {"MubDat.ini.tmp-" + self + "-Zz9yY8", true},
+        {"MubDat.ini.tmp-" + running + "-q0w9e8", false},
+        {"MubDat.ini.tmp-Ab12Cd", false},
+        {"MubDat.ini.bak.tmp-" + std::to_string(gone) + "-a1B2c3", false}, // another file's
+        {"MubDat.ini.tmp-" + std::to_string(gone) + "-a1B2c3-x", false},
+        {"MubDat.ini", false},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(SaveFileAtomic((Dir / c.Name).string(), "x", 1)) << c.Name;
+    EXPECT_EQ(RemoveStaleTemporaries((Dir / "MubDat.ini").string()), 2);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(Dir / c.Name), !c.Removed) << c.Name;
 }

@@ -2,12 +2,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SiteTrace.h"
 #include "app/FileSave.h"
+#include "app/GameState.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <regex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 // Each test gets its own user folder and a fresh trail.
@@ -21,14 +26,17 @@ class SiteTraceTest : public ::testing::Test {
         ::setenv("ROLLIX_HOME", Home.c_str(), 1);
         ResetSiteTrace();
         Fatal.clear();
-        ExitCode = -1;
-        SetFatalErrorHandler([this](const std::string& m) { Fatal = m; });
-        SetErrorExitHandler([this](int code) { ExitCode = code; });
+        FatalShown = 0;
+        QuitRequested = false;
+        SetFatalErrorHandler([this](const std::string& m) {
+            Fatal = m;
+            ++FatalShown;
+        });
     }
     void TearDown() override {
         SetFatalErrorHandler(nullptr);
-        SetErrorExitHandler(nullptr);
         ResetSiteTrace();
+        QuitRequested = false;
         ::unsetenv("ROLLIX_HOME");
         std::filesystem::remove_all(Home);
     }
@@ -38,7 +46,7 @@ class SiteTraceTest : public ::testing::Test {
     }
     std::filesystem::path Home;
     std::string Fatal;
-    int ExitCode = -1;
+    int FatalShown = 0;
 };
 } // namespace
 
@@ -64,18 +72,24 @@ TEST_F(SiteTraceTest, FirstErrorFreezesTheTrailAndOnlyItIsWritten) {
     EXPECT_EQ(ErrorCount, 2);
     EXPECT_EQ(ReadLog(), first);
     EXPECT_TRUE(Fatal.empty());
-    EXPECT_EQ(ExitCode, -1);
+    EXPECT_FALSE(QuitRequested);
 }
 
-TEST_F(SiteTraceTest, TenthErrorShowsTheLastSiteAndEnds) {
+TEST_F(SiteTraceTest, TenthErrorShowsTheLastSiteOnceAndEndsTheGame) {
     RecordSite(4711);
     for (int i = 0; i < 9; ++i) {
         EXPECT_FALSE(GuardErrors([] { throw 1; }));
-        EXPECT_EQ(ExitCode, -1) << "error " << i + 1;
+        EXPECT_FALSE(QuitRequested) << "error " << i + 1;
     }
+    EXPECT_FALSE(TooManyErrors());
     HandleError();
     EXPECT_EQ(Fatal, "Error 4711");
-    EXPECT_EQ(ExitCode, 1);
+    // The game ends through its normal shutdown; the handler returned.
+    EXPECT_TRUE(QuitRequested);
+    EXPECT_TRUE(TooManyErrors());
+    // Errors raised on the way out do not show the message again.
+    EXPECT_FALSE(GuardErrors([] { throw 2; }));
+    EXPECT_EQ(FatalShown, 1);
 }
 
 TEST_F(SiteTraceTest, UnwritableFolderDoesNotThrow) {
@@ -90,4 +104,36 @@ TEST_F(SiteTraceTest, UnwritableFolderDoesNotThrow) {
     EXPECT_NO_THROW(HandleError());
     EXPECT_EQ(ErrorCount, 1);
     std::filesystem::remove(Home);
+}
+
+// A number in the error trace must lead to one place: every operation of the
+// game records a constant of its own.
+TEST(SiteNumbers, EachNumberIsRecordedAtOnePlace) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(ROLLIX_SOURCE_DIR) / "src";
+    const std::regex call(R"(RecordSite\(([^)]*)\))");
+    std::map<std::string, std::vector<std::string>> places;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::path& path = entry.path();
+        if (path.extension() != ".cpp" && path.extension() != ".h") continue;
+        const std::string where = fs::relative(path, root).string();
+        if (where == "app/SiteTrace.h") continue; // the recorder itself
+        std::ifstream in(path);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            for (auto m = std::sregex_iterator(line.begin(), line.end(), call); m != std::sregex_iterator();
+                 ++m) {
+                const std::string site = (*m)[1];
+                EXPECT_TRUE(!site.empty() && site.find_first_not_of("0123456789") == std::string::npos)
+                    << where << ":" << number << " records \"" << site << "\", not a constant";
+                places[site].push_back(where + ":" + std::to_string(number));
+            }
+    }
+    ASSERT_FALSE(places.empty()) << "no site found under " << root;
+    for (const auto& [site, where] : places) {
+        std::string list;
+        for (const std::string& w : where)
+            list += " " + w;
+        EXPECT_EQ(where.size(), 1u) << "site " << site << " is recorded at" << list;
+    }
 }

@@ -9,8 +9,11 @@
 #include "app/HeadlessRunner.h"
 #include "app/InputScript.h"
 #include "app/MainLoop.h"
+#include "assets/Font.h"
+#include "assets/Texts.h"
 #include "game/CurrentLevelLoop.h"
 #include "game/GameMan.h"
+#include "render/NullRenderBackend.h"
 
 #include <fstream>
 #include <sstream>
@@ -66,6 +69,37 @@ TEST_F(GameManTest, LoadingFillsTheCurrentSlotAndReplacesItsLevel) {
     EXPECT_EQ(LoopLevel->FileName(), "Falling.map");
     EXPECT_EQ(CurrentLevel->Characters.Count(), 1);
     EXPECT_FALSE(GameMan->LevelSlotB);
+}
+
+// The two loads at start (the main level behind, the logo level in front)
+// reveal the loading line once between them: the second goes on from where
+// the first left it instead of starting again.
+TEST_F(GameManTest, TheSecondStartUpLoadContinuesTheLoadingLine) {
+    auto backend = std::make_unique<TNullRenderBackend>();
+    TNullRenderBackend* gl = backend.get();
+    InitRenderContext(std::move(backend));
+    ResetTexts();
+    MubFont = std::make_unique<TMubFont>();
+    GameStarted = true;
+    // The glyphs of each loading frame (the line; no version line is set).
+    std::vector<int32_t> glyphs;
+    PresentFrame = [&] {
+        glyphs.push_back(gl->CallCount(TRenderCall::Begin));
+        gl->ForgetCalls();
+    };
+    gl->ForgetCalls();
+    ASSERT_TRUE(GameHooks.LoadLevelBehind("Rolling.map", "Falling.map"));
+    ASSERT_GT(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs.front(), 1);
+    for (size_t i = 1; i < glyphs.size(); ++i)
+        EXPECT_GE(glyphs[i], glyphs[i - 1]) << "loading frame " << i;
+    EXPECT_EQ(glyphs.back(), 35) << "the whole line, but for its space";
+
+    GameStarted = false;
+    PresentFrame = nullptr;
+    MubFont.reset();
+    ResetGame();
+    ReleaseRenderContext();
 }
 
 TEST_F(GameManTest, SwappingMakesTheOtherSlotCurrent) {

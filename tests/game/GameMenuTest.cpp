@@ -349,9 +349,6 @@ TEST(MenuRows, LevelRowsAndTexts) {
     }
     EXPECT_EQ(LevelToRow(-2), 2); // the main level
     EXPECT_EQ(LevelToRow(-1), 2); // no player, or a level outside the table
-    EXPECT_EQ(ThousandsText(1234567), u"1.234.567");
-    EXPECT_EQ(ThousandsText(999), u"999");
-    EXPECT_EQ(ThousandsText(1000), u"1.000");
     EXPECT_EQ(RecordTimeText(-1), u"-");
     EXPECT_EQ(RecordTimeText(6512), u"1:05.12");
     EXPECT_EQ(RecordScoreText(-100000000), u"-");

@@ -7,11 +7,14 @@
 #include "assets/Texts.h"
 #include "game/MubDat.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -92,7 +95,79 @@ void OnePlayer(TGameRecords& game, int32_t score) {
     p.StoreRoundRecord("MagicDust 01.map", 9000, 0, &run, score, &game);
     game.AddToRecordTables("MagicDust 01.map", p.PlayerName, score, 9000);
 }
+
+// A save in another game process that stops once it has written its first
+// bytes: the process dies there (as when it is killed) or waits to be killed.
+int StopSignal = -1;
+bool DieMidSave = false;
+
+ssize_t StoppingWrite(int fd, const void* data, size_t size) {
+    const ssize_t written = ::write(fd, data, std::min<size_t>(size, 100));
+    const char c = 'w';
+    if (::write(StopSignal, &c, 1) != 1 || written < 0 || DieMidSave) ::raise(SIGKILL);
+    for (;;)
+        ::pause();
+}
+
+// The process id once its save is under way, or -1.
+pid_t SaveInAnotherProcess(const std::string& path, bool die) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        StopSignal = fds[1];
+        DieMidSave = die;
+        FileWriteCall = StoppingWrite;
+        TGameRecords game;
+        OnePlayer(game, 5);
+        SaveGameData(game, path);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    char c = 0;
+    const bool started = pid > 0 && ::read(fds[0], &c, 1) == 1;
+    ::close(fds[0]);
+    return started ? pid : -1;
+}
 } // namespace
+
+// A game killed in the middle of a save leaves its temporary file; the next
+// start removes it, but never the file of a save another game still writes.
+TEST_F(MubDatSaveTest, TheNextStartRemovesWhatKilledSavesLeftButNotARunningSave) {
+    TGameRecords game;
+    OnePlayer(game, 100);
+    ASSERT_TRUE(SaveGameData(game, Path));
+    const pid_t killed = SaveInAnotherProcess(Path, true);
+    ASSERT_GT(killed, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const pid_t running = SaveInAnotherProcess(Path, false);
+    ASSERT_GT(running, 0);
+    struct TEndAtLast {
+        pid_t Pid;
+        ~TEndAtLast() {
+            if (::kill(Pid, SIGKILL) == 0) ::waitpid(Pid, nullptr, 0);
+        }
+    } endAtLast{running};
+    ASSERT_EQ(OtherFiles().size(), 2u) << "each cut-off save left its temporary file";
+
+    TGameRecords back;
+    std::string notice;
+    EXPECT_TRUE(LoadGameData(back, Path, notice));
+    EXPECT_EQ(back.CurrentPlayer->PlayerName, u"Ann");
+    const std::vector<std::string> left = OtherFiles();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left[0].find(".tmp-" + std::to_string(running) + "-"), std::string::npos) << left[0];
+
+    ASSERT_EQ(::kill(running, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(running, &status, 0), running);
+    TGameRecords again;
+    EXPECT_TRUE(LoadGameData(again, Path, notice));
+    EXPECT_TRUE(OtherFiles().empty());
+    EXPECT_EQ(ReadFile(Path), WriteGameData(game)) << "the profile is the last finished save";
+}
 
 TEST_F(MubDatSaveTest, ASaveKeepsTheReplacedFileAsTheBackup) {
     TGameRecords game;

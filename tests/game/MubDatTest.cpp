@@ -146,3 +146,31 @@ TEST_F(MubDatTest, ResultsOfLevelsOutsideTheTableAreDropped) {
     EXPECT_NE(back.Players[0]->Finished("Bonus 2.map"), nullptr);
     EXPECT_EQ(back.Players[0]->FinishedLevels.size(), 12u);
 }
+
+// The level table's names are the game's own. A name stored in an entry that
+// is not that entry's (a damaged file, a path, another entry's level) renames
+// nothing; the entry's records are still read.
+TEST_F(MubDatTest, AStoredTableNameCannotRenameALevel) {
+    const struct {
+        int32_t Index;
+        const char* Stored;
+    } cases[] = {
+        {4, "Glue mub.map"},           // no level of the table
+        {5, "..\\..\\Outside.map"},    // a path out of the game's data
+        {6, "Tutorial 08.map"},        // the next entry's level
+        {39, "Jeskyne 05.map\x1b[2J"}, // a name with a terminal escape
+    };
+    const TGameRecords fresh;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        TGameRecords game;
+        game.LevelTable[size_t(c.Index)].LevelFile = c.Stored;
+        game.AddToRecordTables(c.Stored, u"Ann", 999999, 10);
+        TGameRecords back;
+        ASSERT_TRUE(ReadGameData(WriteGameData(game), back));
+        for (int32_t i = 0; i < LevelTableCount; ++i)
+            EXPECT_EQ(back.LevelTable[size_t(i)].LevelFile, fresh.LevelTable[size_t(i)].LevelFile) << i;
+        EXPECT_EQ(back.FindLevelIndex(fresh.LevelTable[size_t(c.Index)].LevelFile), c.Index);
+        EXPECT_EQ(back.LevelTable[size_t(c.Index)].BestScores[0].PlayerName, u"Ann");
+    }
+}

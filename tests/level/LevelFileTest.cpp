@@ -98,7 +98,6 @@ class LevelFileTest : public ::testing::Test {
         InitAppDir(Dir.string());
         SetLogSink([](const std::string&) {});
         ResetSiteTrace();
-        SetErrorExitHandler([](int) {});
 
         std::vector<uint8_t> block(64 * 64 * 4, 0);
         for (int y = 10; y < 50; ++y)
@@ -131,8 +130,8 @@ class LevelFileTest : public ::testing::Test {
         TexLib.Clear();
         MassFile.Clear();
         ResetRenderState();
-        SetErrorExitHandler(nullptr);
         ResetSiteTrace();
+        QuitRequested = false; // a tenth caught error ends the game
         SetLogSink(nullptr);
         ::unsetenv("ROLLIX_HOME");
         fs::remove_all(Dir);

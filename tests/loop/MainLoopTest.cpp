@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,8 +20,8 @@ namespace {
 // A level that records what the loop asks of it, in order.
 struct TFakeLevel : TLoopLevel {
     std::string Name = "Level 1.map";
-    bool IsRunning = true, MenuOpen = false, Help = false, Over = false, Menu = true, Listed = true;
-    bool Due = false, CloseMenuInStep = false, ThrowInStep = false, Switches = true;
+    bool IsRunning = true, MenuOpen = false, Help = false, Over = false, Listed = true;
+    bool Due = false, CloseMenuInStep = false, ThrowInStep = false;
     int32_t Page = 0, Score = 0, Ticks = 0;
     std::vector<std::string> Log;
 
@@ -30,9 +32,7 @@ struct TFakeLevel : TLoopLevel {
     bool HelpOpen() const override { return Help; }
     bool RoundOver() const override { return Over; }
     bool SwitchDue() const override { return Due; }
-    bool SwitchesLevels() const override { return Switches; }
     bool ListedGameLevel() const override { return Listed; }
-    bool HasGameMenu() const override { return Menu; }
     int32_t MenuPage() const override { return Page; }
     int32_t FirstScore() const override { return Score; }
 
@@ -185,8 +185,6 @@ TEST_F(MainLoopTest, SkipAndEscapeRulesByLevel) {
         int32_t page;
         bool testRun;
         std::vector<std::string> want; // the level's log after "play" and before "draw"
-        bool quits = false;
-        bool switches = true; // the level carries out level switches
     } cases[] = {
         {"intro.map", Vk::Space, 0, false, {"switch _MainMenu_.map"}},
         {"intro.map", KeyMouseLeft, 0, false, {"switch _MainMenu_.map"}},
@@ -202,11 +200,6 @@ TEST_F(MainLoopTest, SkipAndEscapeRulesByLevel) {
         {"Level 1.map", Vk::Escape, 0, false, {"open menu"}},
         {"Level 1.map", Vk::Escape, 0, true, {}},
         {"Level 1.map", Vk::Space, 0, false, {}},
-        // A level that cannot switch yet: Escape leaves the game, other keys still ask.
-        {"Vortan 1.map", Vk::Space, 0, false, {"switch Zestars.map"}, false, false},
-        {"Vortan 1.map", Vk::Escape, 0, true, {"switch Zestars.map"}, false, false},
-        {"Vortan 1.map", Vk::Escape, 0, false, {}, true, false},
-        {"intro.map", Vk::Escape, 0, false, {}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " key " + std::to_string(c.key));
@@ -214,11 +207,10 @@ TEST_F(MainLoopTest, SkipAndEscapeRulesByLevel) {
         Level = TFakeLevel{};
         Level.Name = c.name;
         Level.Page = c.page;
-        Level.Switches = c.switches;
         TestRun = c.testRun;
         QuitRequested = false;
         TickWithKey(c.key);
-        EXPECT_EQ(QuitRequested, c.quits);
+        EXPECT_FALSE(QuitRequested) << "a level is left through its menus, never by a key";
         std::vector<std::string> got;
         for (const std::string& s : Level.Log)
             if (s != "play" && s != "draw") got.push_back(s);
@@ -249,16 +241,6 @@ TEST_F(MainLoopTest, EscapeAfterTheRoundStoresRestartsAndOpensTheMenu) {
     ClearKeys();
     TickWithKey(Vk::Escape);
     EXPECT_EQ(Level.Log, (std::vector<std::string>{"menu", "menu back", "draw"}));
-}
-
-TEST_F(MainLoopTest, EscapeQuitsWhileLevelsHaveNoMenu) {
-    int32_t closes = 0;
-    LoopHooks.CloseWindow = [&] { ++closes; };
-    Level.Menu = false;
-    TickWithKey(Vk::Escape);
-    EXPECT_TRUE(QuitRequested);
-    EXPECT_FALSE(TimerEnabled);
-    EXPECT_EQ(closes, 1);
 }
 
 TEST_F(MainLoopTest, HelpOpensOnF1AndAnyKeyClosesIt) {
@@ -296,6 +278,25 @@ TEST_F(MainLoopTest, ErrorInAnEventIsCaughtAndTheNextRunsAfresh) {
     EventAfter(10);
     EXPECT_EQ(Level.Count("play"), 1);
     EXPECT_EQ(Frames, 1);
+}
+
+// The tenth caught error ends the game the way the exit screen does, so a
+// full-screen game gives the display its mode back. It runs in a process of
+// its own, as the platform's loop runs it: events until the game is to end,
+// then the shutdown.
+TEST_F(MainLoopTest, TenthErrorEndsThroughTheShutdownThatRestoresTheDisplay) {
+    EXPECT_EXIT(
+        {
+            ShutdownHooks.RestoreDisplayMode = [] { std::fputs("display mode restored\n", stderr); };
+            FullScreen = true;
+            MarkGameStarted();
+            Level.ThrowInStep = true;
+            for (int i = 0; i < 100 && !QuitRequested; ++i)
+                EventAfter(10);
+            ShutdownGame();
+            std::exit(ErrorCount == 10 ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "Error [0-9]+.*display mode restored");
 }
 
 TEST_F(MainLoopTest, PerformanceTestEndsAfterItsThousandthTick) {

@@ -219,7 +219,6 @@ struct TCountingLevel : TLoopLevel {
     uint32_t State = 0;
     int32_t Ticks = 0;
     std::string FileName() const override { return "Test.map"; }
-    bool HasGameMenu() const override { return true; }
     void StepPlay() override {
         ++Ticks;
         State = State * 31u + (IsKeyDown(Vk::Right) ? 1u : 0u) + (IsNewPress(Vk::Control) ? 100u : 0u) +
@@ -329,7 +328,6 @@ TEST_F(RunnerTest, ScriptedKeysArriveBeforeTheirTick) {
     struct TProbe : TLoopLevel {
         std::vector<bool>* Seen;
         std::string FileName() const override { return "Probe.map"; }
-        bool HasGameMenu() const override { return true; }
         void StepPlay() override { Seen->push_back(IsNewPress(Vk::Control)); }
     } probe;
     probe.Seen = &newPress;
