@@ -7,7 +7,7 @@
 #include "app/SiteTrace.h"
 
 void TLevel::LinkObjects() {
-    RecordSite(21801);
+    RecordSite(21130);
     ParticleLink.AttachToShapes();
     LinkWinds();
 }
