@@ -215,7 +215,9 @@ void TSoundMan::UploadSample(int32_t index) {
     bool ok = false;
     GuardErrors([&] { ok = DecodeOggFile(Folder + s.Name, decoded); });
     if (!ok) {
+        // Missing or damaged: never tried again, plays silence.
         s.Failed = true;
+        LogLine("sound \"" + s.Name + "\" is missing or damaged; it plays silence");
         return;
     }
     s.Channels = decoded.Channels;
