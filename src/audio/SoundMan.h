@@ -28,6 +28,12 @@ class TSoundMan;
 
 constexpr const char* SoundLibName = "Rollix.SoundLib";
 constexpr int32_t WobbleTableSize = 1024;
+// How much decoded sound may stay loaded that neither loaded level lists.
+// Samples stay once decoded, so going back to a level, or a voice a level
+// did not list, never decodes inside a tick; the whole shipped library
+// decodes to some 22 MB of 16-bit PCM and fits well within it. Only a
+// library grown far beyond that gives back the samples no level needs.
+constexpr int64_t DefaultSampleMemoryBudget = int64_t(64) << 20;
 
 // One entry of the sample library.
 struct TSampleRecord {
@@ -116,6 +122,11 @@ class TSoundMan {
     float MasterVolume = 100.0f;
     // Names asked for that the library does not hold, each once (logged).
     std::vector<std::string> Missing;
+    // Bytes of decoded sound the loaded samples may take before the pass
+    // gives back those no level needs.
+    int64_t SampleMemoryBudget = DefaultSampleMemoryBudget;
+    // Samples decoded so far (each decode counts, a failed one too).
+    int32_t Decodes = 0;
 
     // Reads Folder + "Rollix.SoundLib"; a missing index leaves no samples.
     void LoadSoundLib();
@@ -143,9 +154,12 @@ class TSoundMan {
     void StopLevelSounds();
     // Stops, without removing, every sound of the level.
     void SilenceLevel(const void* level);
-    // The samples the levels need are loaded; loaded samples no level needs
-    // and no sound plays are released.
+    // The samples the levels need are loaded; the others stay loaded while
+    // all loaded samples together fit in SampleMemoryBudget. Beyond it those
+    // no level needs and no sound plays are released, until they fit.
     void PrepareForLevels(const std::vector<std::vector<std::string>>& names);
+    // The decoded sound the loaded samples hold (16-bit samples).
+    int64_t LoadedBytes() const;
 
     // Once per simulation tick.
     void Update(TVec2 listener, int32_t ticks);
