@@ -244,6 +244,12 @@ void TLevel::FinishLoading(bool readOk) {
     if (AutoReplay) GuardErrors([&] { AutoReplayReady = LoadReplay(AutoReplayName); });
     GuardErrors([&] { RestartLevel(PlaysAutoReplay(), false); });
     GuardErrors([&] { MusicMan.ApplyLevel(Music); });
+    // Far layers and small screens draw smaller copies of the textures.
+    GuardErrors([&] {
+        RefreshObjectWorld();
+        for (auto& o : SplineObjects)
+            o->ChooseTextureDetail();
+    });
     DrawLoadingScreen(16);
     Loading = false;
 }
