@@ -372,7 +372,8 @@ void TSoundMan::PrepareForLevels(const std::vector<std::vector<std::string>>& na
     std::vector<bool> held(Samples.size(), false);
     for (auto* list : {&Sounds, &LoopSounds})
         for (auto& s : *list)
-            if (s->SampleIndex >= 0 && size_t(s->SampleIndex) < held.size()) held[size_t(s->SampleIndex)] = true;
+            if (s->SampleIndex >= 0 && size_t(s->SampleIndex) < held.size())
+                held[size_t(s->SampleIndex)] = true;
     for (size_t i = 0; i < Samples.size() && loaded > SampleMemoryBudget; ++i) {
         TSampleRecord& s = Samples[i];
         if (!s.Loaded || s.Needed || held[i]) continue;

@@ -28,11 +28,13 @@ class TSoundMan;
 
 constexpr const char* SoundLibName = "Rollix.SoundLib";
 constexpr int32_t WobbleTableSize = 1024;
-// How much decoded sound may stay loaded that neither loaded level lists.
-// Samples stay once decoded, so going back to a level, or a voice a level
-// did not list, never decodes inside a tick; the whole shipped library
-// decodes to some 22 MB of 16-bit PCM and fits well within it. Only a
-// library grown far beyond that gives back the samples no level needs.
+// How much decoded sound may stay loaded before the samples no loaded level
+// needs are given back. Samples stay once decoded, so going back to a level
+// never decodes them again and nothing is decoded inside a tick. The whole
+// shipped library decodes to 2.7 MB of 16-bit PCM (a level lists 1.4 to
+// 1.9 MB): all of it stays, with room for a library many times larger, while
+// a far larger one (long ambient loops added to the archives) cannot fill
+// the memory level by level.
 constexpr int64_t DefaultSampleMemoryBudget = int64_t(64) << 20;
 
 // One entry of the sample library.

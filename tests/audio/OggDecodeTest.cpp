@@ -240,7 +240,8 @@ TEST(OggDecode, DamageAfterTheHeadersFailsTheWholeSample) {
         const char* What;
         std::vector<uint8_t> Bytes;
     } cases[] = {
-        {"cut inside a middle page", {good.begin(), good.begin() + long(pages[mid].At + pages[mid].Size / 2)}},
+        {"cut inside a middle page",
+         {good.begin(), good.begin() + long(pages[mid].At + pages[mid].Size / 2)}},
         {"cut between two middle pages", {good.begin(), good.begin() + long(pages[mid].At)}},
         {"cut before the last page", {good.begin(), good.begin() + long(pages.back().At)}},
         {"cut one byte short", {good.begin(), good.end() - 1}},

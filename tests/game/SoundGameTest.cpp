@@ -18,8 +18,8 @@
 #include "audio/MusicMan.h"
 #include "audio/SoundMan.h"
 #include "game/GameMan.h"
-#include "gameplay/FrmAnim.h"
 #include "gameplay/Boost.h"
+#include "gameplay/FrmAnim.h"
 #include "level/Mechanics.h"
 #include "level/ReplayFile.h"
 #include "level/RollixLooks.h"
@@ -92,7 +92,8 @@ std::vector<std::string> ShippedLevels() {
     for (const auto& file : MassFile.Files)
         for (const auto& dir : file->Dirs)
             for (const TMassFileHeader& f : dir.Files)
-                if (f.StoredName.size() > 4 && UpperAnsi(f.StoredName.substr(f.StoredName.size() - 4)) == ".MAP")
+                if (f.StoredName.size() > 4 &&
+                    UpperAnsi(f.StoredName.substr(f.StoredName.size() - 4)) == ".MAP")
                     levels.push_back(f.StoredName);
     return levels;
 }
@@ -253,7 +254,8 @@ TEST_F(SoundGameTest, EverySoundNameTheCodeAndTheLevelsUseIsInTheArchive) {
     for (const char* n : {"xRollix\\au.ogg", "xRollix\\glo glo - topenie sa.ogg", "xRollix\\hicc.ogg",
                           "xRollix\\nadych.ogg", "xRollix\\brrrrr.ogg", "xRollix\\mmm.ogg", "xRollix\\o.ogg"})
         names.insert(n);
-    ASSERT_FALSE(CurrentLevel->FrameAnims.Templates.empty()) << "the library's animations are read with the level";
+    ASSERT_FALSE(CurrentLevel->FrameAnims.Templates.empty())
+        << "the library's animations are read with the level";
     for (const auto& t : CurrentLevel->FrameAnims.Templates)
         if (!t->SoundName.empty()) names.insert(t->SoundName);
     // Every shipped level's own names.

@@ -264,13 +264,13 @@ TEST_F(LevelLooks, LoadingChoosesSmallerTexturesForFarLayersAndSmallScreens) {
         float TexScale, BorderWidth;
         float Body, Border;
     } cases[] = {
-        {1024, 0, 1.0f, 16.0f, 1.0f, 0.25f},    // d = 1; q = 2
-        {1024, -1, 1.0f, 16.0f, 0.5f, 0.125f},  // d = 0.5; q = 1
-        {2048, 0, 1.0f, 16.0f, 1.0f, 0.5f},     // q = 4
-        {4096, 0, 1.0f, 16.0f, 1.0f, 1.0f},     // q = 8
-        {1024, 0, 4.0f, 4.0f, 0.25f, 1.0f},     // d = 0.25; q = rnd(0.5) = 0: the full band
-        {1024, 0, 2.5f, 16.0f, 0.25f, 0.25f},   // d = 0.4, q = rnd(3.2) = 3: the quarter
-        {1024, -1, 8.0f, 24.0f, 1.0f, 0.25f},   // d = 0.0625, q = 0: the full body; q = rnd(1.5) = 2
+        {1024, 0, 1.0f, 16.0f, 1.0f, 0.25f},   // d = 1; q = 2
+        {1024, -1, 1.0f, 16.0f, 0.5f, 0.125f}, // d = 0.5; q = 1
+        {2048, 0, 1.0f, 16.0f, 1.0f, 0.5f},    // q = 4
+        {4096, 0, 1.0f, 16.0f, 1.0f, 1.0f},    // q = 8
+        {1024, 0, 4.0f, 4.0f, 0.25f, 1.0f},    // d = 0.25; q = rnd(0.5) = 0: the full band
+        {1024, 0, 2.5f, 16.0f, 0.25f, 0.25f},  // d = 0.4, q = rnd(3.2) = 3: the quarter
+        {1024, -1, 8.0f, 24.0f, 1.0f, 0.25f},  // d = 0.0625, q = 0: the full body; q = rnd(1.5) = 2
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("screen " + std::to_string(c.Screen) + ", layer " + std::to_string(c.Layer) +
