@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sound: whole-file decoding (MB of PCM a second), the preload of the
-// samples Zestars may play (time and PCM memory), and the per-tick update of
-// 64 playing sounds. The output is OpenAL's null driver.
+// samples Zestars may play (time and PCM memory), the decoded sound each
+// shipped level keeps loaded, and the per-tick update of 64 playing sounds. The output is OpenAL's null
+// driver.
 #include "SoundGen.h"
 #include "app/GameHooks.h"
 #include "app/InputState.h"
@@ -24,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +110,61 @@ void BM_PreloadZestars(benchmark::State& state) {
     state.counters["pcm_MB"] = pcm / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_PreloadZestars)->Unit(benchmark::kMillisecond);
+
+// The samples each shipped level lists for its preload, by level.
+const std::vector<std::pair<std::string, std::vector<std::string>>>& LevelSampleNames() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> levels = [] {
+        ZestarsSampleNames(); // the archive is open
+        InstallGameHooks();
+        std::vector<std::pair<std::string, std::vector<std::string>>> list;
+        for (const auto& file : MassFile.Files)
+            for (const auto& dir : file->Dirs)
+                for (const TMassFileHeader& f : dir.Files) {
+                    const std::string& name = f.StoredName;
+                    if (name.size() < 5 || UpperAnsi(name.substr(name.size() - 4)) != ".MAP") continue;
+                    if (GameHooks.LoadLevel(name) && CurrentLevel)
+                        list.emplace_back(name.substr(0, name.size() - 4),
+                                          CurrentLevel->SoundLink.SampleNames());
+                }
+        ResetGame();
+        return list;
+    }();
+    return levels;
+}
+
+// The decoded sound each shipped level keeps loaded when it is loaded alone
+// ("<level> KB", 16-bit PCM), the largest of them, and the whole library
+// decoded (what stays loaded once every level has been played, at most).
+void BM_LevelSampleMemory(benchmark::State& state) {
+    const auto& levels = LevelSampleNames();
+    TAudioBackend* out = NullDevice().get();
+    if (levels.empty() || !out) {
+        state.SkipWithError("no levels (build the content) or no null device");
+        return;
+    }
+    std::vector<int64_t> bytes(levels.size(), 0);
+    int64_t library = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < levels.size(); ++i) {
+            TSoundMan man(out);
+            man.PrepareForLevels({levels[i].second});
+            bytes[i] = man.LoadedBytes();
+        }
+        TSoundMan all(out);
+        for (size_t i = 0; i < all.Samples.size(); ++i)
+            all.UploadSample(int32_t(i));
+        library = all.LoadedBytes();
+    }
+    int64_t largest = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        state.counters[levels[i].first + " KB"] = double(bytes[i]) / 1024.0;
+        largest = std::max(largest, bytes[i]);
+    }
+    state.counters["largest level KB"] = double(largest) / 1024.0;
+    state.counters["library KB"] = double(library) / 1024.0;
+    state.counters["budget KB"] = double(DefaultSampleMemoryBudget) / 1024.0;
+}
+BENCHMARK(BM_LevelSampleMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Update64Sounds(benchmark::State& state) {
     const std::vector<std::string> names = ZestarsSampleNames();

@@ -119,7 +119,14 @@ bool DecodeOggBytes(const uint8_t* data, size_t size, TDecodedSample& out) {
                     ok = false;
                     break;
                 }
-                if (vorbis_synthesis(&s.Block, &packet) == 0) vorbis_synthesis_blockin(&s.Dsp, &s.Block);
+                // An empty packet carries no sound; any other the decoder
+                // refuses is damage.
+                if (vorbis_synthesis(&s.Block, &packet) == 0)
+                    vorbis_synthesis_blockin(&s.Dsp, &s.Block);
+                else if (packet.bytes > 0) {
+                    ok = false;
+                    break;
+                }
                 float** samples = nullptr;
                 int n;
                 while ((n = vorbis_synthesis_pcmout(&s.Dsp, &samples)) > 0) {
@@ -133,13 +140,17 @@ bool DecodeOggBytes(const uint8_t* data, size_t size, TDecodedSample& out) {
                     vorbis_synthesis_read(&s.Dsp, n);
                 }
             }
-            if (!ok) break;
+            // The stream's last page: what follows in the file is not ours.
+            if (!ok || s.Stream.e_o_s) break;
         }
     } catch (const std::exception& e) {
-        // What was decoded stands, as if the data had ended here.
         LogLine(std::string("sound decoding stopped: ") + e.what());
+        ok = false;
     }
-    if (!ok) return false;
+    // A stream that stops before its last page (a file cut short, inside a
+    // page or between two) is damaged like one with a broken page: the part
+    // decoded so far is no sample.
+    if (!ok || !s.Stream.e_o_s) return false;
     out.Channels = channels;
     out.Rate = int32_t(s.Info.rate);
     out.Frames = int32_t(pcm.size() / size_t(channels));

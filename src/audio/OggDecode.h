@@ -26,8 +26,9 @@ int16_t PcmFromFloat(float x);
 int32_t EstimateOggFrames(const uint8_t* data, size_t size);
 
 // Decodes a whole Ogg Vorbis image. False, with out emptied, for anything that
-// is not a complete mono or stereo Vorbis stream's headers, or when a page or
-// packet of the audio is damaged.
+// is not a complete mono or stereo Vorbis stream: damaged headers, a damaged
+// page or packet of the audio, or a stream that ends before its last page (a
+// file cut short). Never a part of a sample.
 bool DecodeOggBytes(const uint8_t* data, size_t size, TDecodedSample& out);
 
 // The archive entry at path (AppDir + "Sounds\" + name for the game's samples).

@@ -213,9 +213,12 @@ void TSoundMan::UploadSample(int32_t index) {
     if (s.Loaded || s.Failed) return;
     TDecodedSample decoded;
     bool ok = false;
+    ++Decodes;
     GuardErrors([&] { ok = DecodeOggFile(Folder + s.Name, decoded); });
     if (!ok) {
+        // Missing or damaged: never tried again, plays silence.
         s.Failed = true;
+        LogLine("sound \"" + s.Name + "\" is missing or damaged; it plays silence");
         return;
     }
     s.Channels = decoded.Channels;
@@ -363,13 +366,27 @@ void TSoundMan::PrepareForLevels(const std::vector<std::vector<std::string>>& na
             Samples[size_t(i)].Needed = true;
             if (!Samples[size_t(i)].Loaded) UploadSample(i);
         }
+    int64_t loaded = LoadedBytes();
+    if (loaded <= SampleMemoryBudget) return;
     // A buffer a sound holds stays until the sound is gone.
     std::vector<bool> held(Samples.size(), false);
     for (auto* list : {&Sounds, &LoopSounds})
         for (auto& s : *list)
-            if (s->SampleIndex >= 0) held[size_t(s->SampleIndex)] = true;
-    for (size_t i = 0; i < Samples.size(); ++i)
-        if (Samples[i].Loaded && !Samples[i].Needed && !held[i]) ReleaseSample(int32_t(i));
+            if (s->SampleIndex >= 0 && size_t(s->SampleIndex) < held.size())
+                held[size_t(s->SampleIndex)] = true;
+    for (size_t i = 0; i < Samples.size() && loaded > SampleMemoryBudget; ++i) {
+        TSampleRecord& s = Samples[i];
+        if (!s.Loaded || s.Needed || held[i]) continue;
+        loaded -= int64_t(s.Channels) * s.Frames * 2;
+        ReleaseSample(int32_t(i));
+    }
+}
+
+int64_t TSoundMan::LoadedBytes() const {
+    int64_t bytes = 0;
+    for (const TSampleRecord& s : Samples)
+        if (s.Loaded) bytes += int64_t(s.Channels) * s.Frames * 2;
+    return bytes;
 }
 
 bool TSoundMan::IsInRange(TVec2 position, float radius, float depth) const {

@@ -28,6 +28,14 @@ class TSoundMan;
 
 constexpr const char* SoundLibName = "Rollix.SoundLib";
 constexpr int32_t WobbleTableSize = 1024;
+// How much decoded sound may stay loaded before the samples no loaded level
+// needs are given back. Samples stay once decoded, so going back to a level
+// never decodes them again and nothing is decoded inside a tick. The whole
+// shipped library decodes to 2.7 MB of 16-bit PCM (a level lists 1.4 to
+// 1.9 MB): all of it stays, with room for a library many times larger, while
+// a far larger one (long ambient loops added to the archives) cannot fill
+// the memory level by level.
+constexpr int64_t DefaultSampleMemoryBudget = int64_t(64) << 20;
 
 // One entry of the sample library.
 struct TSampleRecord {
@@ -116,6 +124,11 @@ class TSoundMan {
     float MasterVolume = 100.0f;
     // Names asked for that the library does not hold, each once (logged).
     std::vector<std::string> Missing;
+    // Bytes of decoded sound the loaded samples may take before the pass
+    // gives back those no level needs.
+    int64_t SampleMemoryBudget = DefaultSampleMemoryBudget;
+    // Samples decoded so far (each decode counts, a failed one too).
+    int32_t Decodes = 0;
 
     // Reads Folder + "Rollix.SoundLib"; a missing index leaves no samples.
     void LoadSoundLib();
@@ -143,9 +156,12 @@ class TSoundMan {
     void StopLevelSounds();
     // Stops, without removing, every sound of the level.
     void SilenceLevel(const void* level);
-    // The samples the levels need are loaded; loaded samples no level needs
-    // and no sound plays are released.
+    // The samples the levels need are loaded; the others stay loaded while
+    // all loaded samples together fit in SampleMemoryBudget. Beyond it those
+    // no level needs and no sound plays are released, until they fit.
     void PrepareForLevels(const std::vector<std::vector<std::string>>& names);
+    // The decoded sound the loaded samples hold (16-bit samples).
+    int64_t LoadedBytes() const;
 
     // Once per simulation tick.
     void Update(TVec2 listener, int32_t ticks);

@@ -10,6 +10,7 @@
 #include "assets/TexLib.h"
 #include "level/GameMenu.h"
 #include "level/MenuGame.h"
+#include "level/UsedFrameAnims.h"
 #include "render/DropEmitter.h"
 #include "render/Rain.h"
 #include "render/RenderContext.h"
@@ -552,28 +553,46 @@ void TLevel::CollectTextureNeeds(TLevelTextureNeeds& needs) const {
         system(d.get());
     for (const auto& d : DropSystems)
         system(d.get());
-    for (const std::string& name : ListUsedResources())
-        needs.FrameNames.push_back(name);
     // The characters' bodies and overlays, and the coats, suits and face
-    // frames of every shape they take.
+    // frames of every shape they take: their own, and those the level's
+    // morph boosts and checkpoints give them.
+    auto coatOf = [&](int32_t figure) {
+        const std::string coat = CoatName(figure);
+        if (!coat.empty() &&
+            std::find(needs.CoatNames.begin(), needs.CoatNames.end(), coat) == needs.CoatNames.end())
+            needs.CoatNames.push_back(coat);
+    };
     for (const auto& c : Characters.Items) {
         needs.Indices.insert(needs.Indices.end(), {c->BodyTexture, c->BodyTextureIndex});
         if (c->Figure) needs.Indices.push_back(c->Figure->OverlayTexture);
-        for (int32_t figure : {c->StartFigure, c->FigureNumber}) {
-            const std::string coat = CoatName(figure);
-            if (!coat.empty() &&
-                std::find(needs.CoatNames.begin(), needs.CoatNames.end(), coat) == needs.CoatNames.end())
-                needs.CoatNames.push_back(coat);
-        }
+        coatOf(c->StartFigure);
+        coatOf(c->FigureNumber);
     }
-    auto frames = [&](const TFrmAnim& a) {
-        for (const std::string& f : a.FrameNames)
+    for (const auto& b : Boosts.Items) {
+        if (b->Type == BoostType::Morpher) coatOf(b->Param1Int());
+        if (b->Type == BoostType::CheckPoint) coatOf(b->Param2Int());
+    }
+    // The faces, voices and speeches the level plays, with the coat variants
+    // of their frames (the library marks those by the coat names).
+    for (const TFrmAnim* a : FrameAnimsInUse(*this))
+        for (const std::string& f : a->FrameNames)
             needs.FrameNames.push_back(f);
+}
+
+std::vector<const TFrmAnim*> FrameAnimsInUse(const TLevel& level) {
+    std::vector<const TFrmAnim*> used;
+    auto add = [&](const TFrmAnim* a) {
+        if (std::find(used.begin(), used.end(), a) == used.end()) used.push_back(a);
     };
-    for (const auto& a : FrameAnims.Live)
-        frames(*a);
-    for (const auto& a : FrameAnims.Templates)
-        frames(*a);
+    const TFrmAnimMan& anims = level.FrameAnims;
+    // A name is a library file ("Animations\0052.gms"), or the sound an
+    // animation is bound to, as the characters ask for their voices.
+    for (const std::string& name : level.ListUsedResources())
+        for (const auto& t : anims.Templates)
+            if (SameAnimName(t->Name, name) || t->SoundName == name) add(t.get());
+    for (const auto& a : anims.Live)
+        add(a.get());
+    return used;
 }
 
 void TLevel::AddScoreHint(const std::u16string& text, TVec2 position) {

@@ -231,6 +231,10 @@ void TLevel::FinishLoading(bool readOk) {
         UpdateCamera();
         Lights.Prepare();
     });
+    // The library's animations (faces, voices, speeches) are read now, not
+    // at their first use in play: the residency pass and the sound preload
+    // then know their frames and sounds.
+    GuardErrors([&] { FrameAnims.EnsureTemplates(); });
     DrawLoadingScreen(14);
     if (LevelLoadedHook) GuardErrors([&] { LevelLoadedHook(*this); });
     DrawLoadingScreen(15);
@@ -240,6 +244,12 @@ void TLevel::FinishLoading(bool readOk) {
     if (AutoReplay) GuardErrors([&] { AutoReplayReady = LoadReplay(AutoReplayName); });
     GuardErrors([&] { RestartLevel(PlaysAutoReplay(), false); });
     GuardErrors([&] { MusicMan.ApplyLevel(Music); });
+    // Far layers and small screens draw smaller copies of the textures.
+    GuardErrors([&] {
+        RefreshObjectWorld();
+        for (auto& o : SplineObjects)
+            o->ChooseTextureDetail();
+    });
     DrawLoadingScreen(16);
     Loading = false;
 }

@@ -4,8 +4,10 @@
 
 #include "app/Random.h"
 #include "app/SiteTrace.h"
+#include "assets/MassFile.h"
 #include "audio/SoundMan.h"
 #include "level/Level.h"
+#include "level/UsedFrameAnims.h"
 
 #include <algorithm>
 
@@ -195,6 +197,8 @@ std::vector<std::string> TLevelSoundLink::SampleNames() const {
         names.push_back(Level.BoostHooks.TakeSoundOf(*b));
         names.push_back(b->ShowSound);
         names.push_back(b->VoiceName);
+        // A teleport's crossing plays its own sound.
+        if (b->Type == BoostType::Teleport) names.push_back("Boosts\\teleporter.ogg");
     }
     auto system = [&](const TParticleSystem* s) {
         if (!s) return;
@@ -205,6 +209,13 @@ std::vector<std::string> TLevelSoundLink::SampleNames() const {
         system(s.get());
     for (const auto& s : Level.LevelSounds)
         names.push_back(s->SampleName);
+    // The sounds of the faces, voices and speeches the level plays, and the
+    // voices it names by sound (played without an animation when none is
+    // bound to them).
+    for (const std::string& n : Level.ListUsedResources())
+        if (n.size() > 4 && UpperAnsi(n.substr(n.size() - 4)) == ".OGG") names.push_back(n);
+    for (const TFrmAnim* a : FrameAnimsInUse(Level))
+        names.push_back(a->SoundName);
     std::vector<std::string> unique;
     for (std::string& n : names)
         if (!n.empty() && n != "default" && n != " no sample" &&

@@ -331,11 +331,9 @@ void TSplineObj::ChooseTextureDetail() {
         full->PrepareSize();
         double H = full->FullHeight > 0 ? full->FullHeight : 1;
         int32_t q = RoundEven(std::fabs(BorderWidth) / H * s * 2 * p * 8);
-        TMyTexture* variant = full->ScaledCopy(VariantFor(q));
-        std::vector<TVec2> points = Body.Meshes.empty() ? std::vector<TVec2>{} : Body.Meshes.front()->Outline;
-        band.BuildBand(points.data(), int32_t(points.size()), variant, BorderWidth, BorderStretch,
-                       BorderShift);
-        band.BuildGroups(300);
+        // The band is rebuilt with the variant, and its new groups told
+        // their lights.
+        SetBorderTexture(full->ScaledCopy(VariantFor(q)));
     }
     if (GridMode) {
         if (Body.Meshes.empty() || !Body.Meshes.front()->Texture) return;

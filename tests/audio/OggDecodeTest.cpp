@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -178,6 +179,80 @@ TEST(OggDecode, DamagedFilesFailCleanly) {
     for (const std::vector<uint8_t>& junk : {std::vector<uint8_t>{'O', 'g', 'g', 'S'},
                                              std::vector<uint8_t>(300, 'O'), std::vector<uint8_t>(5000, 0)})
         EXPECT_FALSE(check(junk, "junk"));
+}
+
+// The pages of an Ogg file: where each starts and how long it is.
+struct TPageSpan {
+    size_t At, Size, Body;
+};
+std::vector<TPageSpan> PagesOf(const std::vector<uint8_t>& file) {
+    std::vector<TPageSpan> pages;
+    size_t at = 0;
+    while (at + 27 <= file.size() && std::memcmp(&file[at], "OggS", 4) == 0) {
+        const size_t segments = file[at + 26];
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += file[at + 27 + i];
+        pages.push_back({at, 27 + segments + body, 27 + segments});
+        at += 27 + segments + body;
+    }
+    return pages;
+}
+
+// Ogg's page checksum (polynomial 0x04C11DB7, no reflection, over the page
+// with its checksum field zero).
+void SetPageChecksum(std::vector<uint8_t>& file, const TPageSpan& page) {
+    std::memset(&file[page.At + 22], 0, 4);
+    uint32_t crc = 0;
+    for (size_t i = 0; i < page.Size; ++i) {
+        crc ^= uint32_t(file[page.At + i]) << 24;
+        for (int b = 0; b < 8; ++b)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int b = 0; b < 4; ++b)
+        file[page.At + 22 + size_t(b)] = uint8_t(crc >> (8 * b));
+}
+
+// Damage after the headers, where part of the sound would already be
+// decoded: a file cut inside a page or between two pages before its last,
+// a page left out, an audio packet the decoder refuses (under a valid
+// checksum). Each fails as a whole; no part of the sample is handed back.
+TEST(OggDecode, DamageAfterTheHeadersFailsTheWholeSample) {
+    const std::vector<uint8_t> good = ReadAll(Encode("midway", 1, 22050, 22050 * 8));
+    const std::vector<TPageSpan> pages = PagesOf(good);
+    ASSERT_GE(pages.size(), 8u);
+    ASSERT_EQ(pages.back().At + pages.back().Size, good.size()) << "every byte is in a page";
+    TDecodedSample whole;
+    ASSERT_TRUE(DecodeOggBytes(good.data(), good.size(), whole));
+    // A page in the middle that starts a packet (no continuation flag): its
+    // first body byte is a packet's first.
+    size_t mid = pages.size() / 2;
+    while (mid + 1 < pages.size() && (good[pages[mid].At + 5] & 1) != 0)
+        ++mid;
+    ASSERT_LT(mid + 1, pages.size()) << "no page in the middle starts a packet";
+
+    std::vector<uint8_t> refused = good;
+    refused[pages[mid].At + pages[mid].Body] |= 1; // the packet type bit: not audio
+    SetPageChecksum(refused, pages[mid]);
+    std::vector<uint8_t> gap = good;
+    gap.erase(gap.begin() + long(pages[mid].At), gap.begin() + long(pages[mid].At + pages[mid].Size));
+    const struct {
+        const char* What;
+        std::vector<uint8_t> Bytes;
+    } cases[] = {
+        {"cut inside a middle page",
+         {good.begin(), good.begin() + long(pages[mid].At + pages[mid].Size / 2)}},
+        {"cut between two middle pages", {good.begin(), good.begin() + long(pages[mid].At)}},
+        {"cut before the last page", {good.begin(), good.begin() + long(pages.back().At)}},
+        {"cut one byte short", {good.begin(), good.end() - 1}},
+        {"a middle page left out", gap},
+        {"a packet that is not audio", refused},
+    };
+    for (const auto& c : cases) {
+        TDecodedSample s;
+        EXPECT_FALSE(DecodeOggBytes(c.Bytes.data(), c.Bytes.size(), s)) << c.What;
+        EXPECT_TRUE(s.Pcm.empty() && s.Frames == 0) << c.What;
+    }
 }
 
 TEST(OggDecode, EstimateReadsTheLastPageAndStaysInTheFile) {

@@ -7,6 +7,7 @@
 
 #include "SoundGen.h"
 #include "app/FileSave.h"
+#include "app/Log.h"
 #include "app/Paths.h"
 #include "app/Random.h"
 #include "assets/ByteStream.h"
@@ -83,6 +84,12 @@ std::vector<uint8_t> OggOf(int32_t channels, int32_t rate, float seconds) {
     return EncodeOggVorbis(s, channels, rate, 0.3f);
 }
 
+// A sound file that ends in the middle of its sound: two thirds of it.
+std::vector<uint8_t> CutShort(std::vector<uint8_t> file) {
+    file.resize(file.size() * 2 / 3);
+    return file;
+}
+
 // An archive with a few samples and their index, the manager over it.
 class SoundManFixture : public testing::Test {
   protected:
@@ -103,12 +110,14 @@ class SoundManFixture : public testing::Test {
         wob.Wobble = 1;
         add("FX\\Wobble.ogg", wob);
         add("FX\\Missing.ogg", {});
+        add("FX\\Cut.ogg", {});
         TByteWriter w;
         WriteSoundLib(w, lib);
         std::vector<TMassFileInput> entries = {{"Sounds\\", "Rollix.SoundLib", w.Bytes},
                                                {"Sounds\\FX\\", "Mono.ogg", OggOf(1, 22050, 0.5f)},
                                                {"Sounds\\FX\\", "Stereo one!.ogg", OggOf(2, 44100, 0.25f)},
-                                               {"Sounds\\FX\\", "Wobble.ogg", OggOf(1, 22050, 2.0f)}};
+                                               {"Sounds\\FX\\", "Wobble.ogg", OggOf(1, 22050, 2.0f)},
+                                               {"Sounds\\FX\\", "Cut.ogg", CutShort(OggOf(1, 22050, 2.0f))}};
         std::vector<uint8_t> archive;
         std::string why;
         ASSERT_TRUE(WriteMassFile(entries, archive, why)) << why;
@@ -133,7 +142,7 @@ class SoundManFixture : public testing::Test {
 };
 
 TEST_F(SoundManFixture, LibraryUploadsMonoAndStereoAndNeverRetriesAFailure) {
-    ASSERT_EQ(Man->Samples.size(), 4u);
+    ASSERT_EQ(Man->Samples.size(), 5u);
     // Names compare upper-cased; spaces and "!" are plain characters.
     EXPECT_EQ(Man->FindSampleIndex("fx\\stereo ONE!.ogg"), 1);
     EXPECT_EQ(Man->FindSample("FX\\Nothing.ogg"), nullptr);
@@ -313,22 +322,65 @@ TEST_F(SoundManFixture, OneShotEndsWithItsSampleLoopGoesOnAndStopLevelSounds) {
     EXPECT_TRUE(Man->RemoveSound(own->Key));
 }
 
-// The residency pass loads what the levels need and releases the rest,
-// except a sample a sound still holds.
-TEST_F(SoundManFixture, PrepareForLevelsLoadsNeedsAndReleasesTheRest) {
+// The pass loads what the levels need and keeps what it loaded before: a
+// level loaded again, or a voice no level listed, is never decoded again in
+// play. Only beyond the memory budget are the samples no level needs and no
+// sound holds given back, until the rest fits.
+TEST_F(SoundManFixture, PrepareForLevelsLoadsNeedsAndKeepsTheRestWithinTheBudget) {
     Man->PrepareForLevels({{"FX\\Mono.ogg", "FX\\Nothing.ogg"}, {"FX\\Wobble.ogg"}});
     EXPECT_TRUE(Man->Samples[0].Loaded);
     EXPECT_TRUE(Man->Samples[2].Loaded);
     EXPECT_FALSE(Man->Samples[1].Loaded);
     EXPECT_EQ(Out.Buffers.size(), 2u);
+    EXPECT_EQ(Man->Decodes, 2);
+    Man->PrepareForLevels({{"FX\\Stereo one!.ogg"}});
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(Man->Samples[size_t(i)].Loaded) << Man->Samples[size_t(i)].Name << " is kept";
+    EXPECT_EQ(Man->Decodes, 3);
+    Man->PrepareForLevels({{"FX\\Mono.ogg"}, {"FX\\Wobble.ogg"}});
+    EXPECT_EQ(Man->Decodes, 3) << "back to the first levels: nothing to decode";
+    // 0.5 s mono, 0.25 s stereo at twice the rate, 2 s mono: 16-bit samples.
+    const int64_t all = Man->LoadedBytes();
+    EXPECT_EQ(all, (11025 + 2 * 11025 + 44100) * 2);
+    EXPECT_LE(all, DefaultSampleMemoryBudget);
+
+    // Over the budget: the mono sample, needed by no level and held by no
+    // sound, goes; the wobble a sound still holds stays.
     TMySound* held = Man->CreateSoundByName("FX\\Wobble.ogg");
     ASSERT_NE(held, nullptr);
+    Man->SampleMemoryBudget = all - 1;
     Man->PrepareForLevels({{"FX\\Stereo one!.ogg"}});
-    EXPECT_FALSE(Man->Samples[0].Loaded) << "no level needs it";
+    EXPECT_FALSE(Man->Samples[0].Loaded);
+    EXPECT_TRUE(Man->Samples[1].Loaded) << "a level needs it";
     EXPECT_TRUE(Man->Samples[2].Loaded) << "a sound holds it";
-    EXPECT_TRUE(Man->Samples[1].Loaded);
     EXPECT_EQ(Out.Buffers.size(), 2u);
+    EXPECT_LE(Man->LoadedBytes(), Man->SampleMemoryBudget);
+    Man->SampleMemoryBudget = 0;
+    Man->PrepareForLevels({{"FX\\Stereo one!.ogg"}});
+    EXPECT_TRUE(Man->Samples[1].Loaded && Man->Samples[2].Loaded) << "needed or held: kept over any budget";
+    EXPECT_EQ(Man->Decodes, 3);
     EXPECT_TRUE(Man->Missing.empty()) << "the pass asks for names the library may not hold";
+}
+
+// A sample whose file is cut short fails whole: nothing of it is handed to
+// the output, it plays silence and is never decoded again.
+TEST_F(SoundManFixture, ADamagedSampleFailsWholeAndIsNeverRetried) {
+    std::vector<std::string> log;
+    SetLogSink([&](const std::string& line) { log.push_back(line); });
+    Man->LoadSampleByName("FX\\Cut.ogg");
+    const TSampleRecord& cut = Man->Samples[4];
+    EXPECT_TRUE(cut.Failed);
+    EXPECT_FALSE(cut.Loaded);
+    EXPECT_EQ(cut.Frames, 0);
+    EXPECT_TRUE(Out.Buffers.empty());
+    TMySound* s = Man->CreateSoundByName("FX\\Cut.ogg");
+    ASSERT_NE(s, nullptr);
+    s->Play();
+    EXPECT_EQ(SourceOf(s).Buffer, 0u) << "silence";
+    EXPECT_EQ(Man->Decodes, 1);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("FX\\Cut.ogg"), std::string::npos);
+    SetLogSink(nullptr);
 }
 
 TEST_F(SoundManFixture, RangeAndCreatingNear) {

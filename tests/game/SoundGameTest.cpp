@@ -19,8 +19,12 @@
 #include "audio/SoundMan.h"
 #include "game/GameMan.h"
 #include "gameplay/Boost.h"
+#include "gameplay/FrmAnim.h"
 #include "level/Mechanics.h"
+#include "level/ReplayFile.h"
+#include "level/RollixLooks.h"
 #include "physics/PhysicsSettings.h"
+#include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 
 #include "LevelWorld.h"
@@ -30,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -80,6 +85,36 @@ class SoundGameTest : public ::testing::Test {
 
     std::vector<std::string> Log;
 };
+
+// The levels the archive ships, by the names they were packed under.
+std::vector<std::string> ShippedLevels() {
+    std::vector<std::string> levels;
+    for (const auto& file : MassFile.Files)
+        for (const auto& dir : file->Dirs)
+            for (const TMassFileHeader& f : dir.Files)
+                if (f.StoredName.size() > 4 &&
+                    UpperAnsi(f.StoredName.substr(f.StoredName.size() - 4)) == ".MAP")
+                    levels.push_back(f.StoredName);
+    return levels;
+}
+
+// The shipped replays, by the level they play.
+std::map<std::string, TReplayFile> ShippedReplays() {
+    std::map<std::string, TReplayFile> replays;
+    for (const auto& file : MassFile.Files)
+        for (const auto& dir : file->Dirs) {
+            if (UpperAnsi(dir.Key) != "GBVS\\") continue;
+            for (const TMassFileHeader& f : dir.Files) {
+                std::vector<uint8_t> bytes;
+                TReplayFile replay;
+                std::string why;
+                if (MassFile.ReadFile(AppDir + "Gbvs\\" + f.StoredName, bytes) &&
+                    ReadReplayFile(bytes, replay, why))
+                    replays.emplace(UpperAnsi(replay.LevelFile), std::move(replay));
+            }
+        }
+    return replays;
+}
 
 struct TRunResult {
     std::vector<std::string> Hashes;
@@ -187,11 +222,6 @@ TEST_F(SoundGameTest, LoopbackHearsAPlacedSoundAndABurstAndSilenceAfterTheLevelS
     EXPECT_LT(Loudest(*out, 4410), 50);
 }
 
-// Voices come with the character's faces: their folders are not made yet.
-bool IsVoice(const std::string& name) {
-    return name.rfind("xRollix\\", 0) == 0 || name.rfind("Fazulky\\", 0) == 0;
-}
-
 TEST_F(SoundGameTest, EverySoundNameTheCodeAndTheLevelsUseIsInTheArchive) {
     std::set<std::string> names;
     // Every sample name written out in the game's sources.
@@ -215,23 +245,26 @@ TEST_F(SoundGameTest, EverySoundNameTheCodeAndTheLevelsUseIsInTheArchive) {
         names.insert(n);
     for (int32_t type = 0; type < BoostTypeCount; ++type)
         if (const char* n = DefaultTakeSound(type); n && *n) names.insert(n);
-    // Every shipped level's own names.
+    // The voices the characters say and the sounds of the library's animations.
     StartAudio(TOutput::None);
     InstallGameHooks();
-    int32_t levels = 0;
-    for (const auto& file : MassFile.Files)
-        for (const auto& dir : file->Dirs)
-            for (const TMassFileHeader& f : dir.Files) {
-                const std::string name = f.StoredName;
-                if (name.size() < 4 || UpperAnsi(name.substr(name.size() - 4)) != ".MAP") continue;
-                ASSERT_TRUE(GameHooks.LoadLevel(name)) << name;
-                for (const std::string& n : CurrentLevel->SoundLink.SampleNames())
-                    names.insert(n);
-                ++levels;
-            }
-    EXPECT_GT(levels, 0);
+    const std::vector<std::string> levels = ShippedLevels();
+    ASSERT_FALSE(levels.empty());
+    ASSERT_TRUE(GameHooks.LoadLevel(levels.front()));
+    for (const char* n : {"xRollix\\au.ogg", "xRollix\\glo glo - topenie sa.ogg", "xRollix\\hicc.ogg",
+                          "xRollix\\nadych.ogg", "xRollix\\brrrrr.ogg", "xRollix\\mmm.ogg", "xRollix\\o.ogg"})
+        names.insert(n);
+    ASSERT_FALSE(CurrentLevel->FrameAnims.Templates.empty())
+        << "the library's animations are read with the level";
+    for (const auto& t : CurrentLevel->FrameAnims.Templates)
+        if (!t->SoundName.empty()) names.insert(t->SoundName);
+    // Every shipped level's own names.
+    for (const std::string& name : levels) {
+        ASSERT_TRUE(GameHooks.LoadLevel(name)) << name;
+        for (const std::string& n : CurrentLevel->SoundLink.SampleNames())
+            names.insert(n);
+    }
     for (const std::string& n : names) {
-        if (IsVoice(n)) continue;
         EXPECT_TRUE(MassFileExists(AppDir + "Sounds\\" + n)) << n << " is not in the archive";
         EXPECT_GE(SoundMan->FindSampleIndex(n), 0) << n << " is not in Rollix.SoundLib";
     }
@@ -241,6 +274,90 @@ TEST_F(SoundGameTest, EverySoundNameTheCodeAndTheLevelsUseIsInTheArchive) {
         EXPECT_TRUE(SoundMan->Samples[i].Loaded && SoundMan->Samples[i].Frames > 0)
             << SoundMan->Samples[i].Name;
     }
+}
+
+// Every shipped level, loaded as the game loads it and played headless (by
+// its shipped replay when one comes with it, else standing idle): no sample
+// is decoded once the level is loaded, and every frame of the faces and
+// voices it plays, with the coat each character wears, is resident.
+TEST_F(SoundGameTest, ShippedLevelsPlayWithoutDecodingOrUploadingAfterLoading) {
+    StartAudio(TOutput::None);
+    InstallGameHooks();
+    InitRenderContext(std::make_unique<TNullRenderBackend>());
+    const std::map<std::string, TReplayFile> replays = ShippedReplays();
+    EXPECT_FALSE(replays.empty());
+    const TInputScript idle;
+    int32_t replayed = 0;
+    for (const std::string& name : ShippedLevels()) {
+        SCOPED_TRACE(name);
+        FillRandomTable();
+        Seed(100);
+        ASSERT_TRUE(GameHooks.LoadLevel(name));
+        TLevel* level = CurrentLevel;
+        int32_t ticks = 1000;
+        if (auto it = replays.find(UpperAnsi(name)); it != replays.end()) {
+            level->UseReplay(it->second);
+            level->RestartLevel(true, false);
+            ticks = level->Replay.LastReplayTick() + 200;
+            ++replayed;
+        }
+        std::vector<bool> loaded;
+        for (const TSampleRecord& r : SoundMan->Samples)
+            loaded.push_back(r.Loaded);
+        const int32_t decodes = SoundMan->Decodes;
+        int32_t ran = 0;
+        // Until the level hands over to another (whose loading may decode).
+        while (ran < ticks && CurrentLevel == level && level->SwitchTarget.empty()) {
+            const int32_t before = SoundMan->Decodes;
+            RunScriptedTicks(1, idle, nullptr);
+            if (CurrentLevel != level) break;
+            ++ran;
+            if (SoundMan->Decodes != before)
+                for (size_t i = 0; i < loaded.size(); ++i)
+                    if (SoundMan->Samples[i].Loaded && !loaded[i]) {
+                        ADD_FAILURE() << SoundMan->Samples[i].Name << " decoded in tick " << ran;
+                        loaded[i] = true;
+                    }
+        }
+        EXPECT_GT(ran, 50);
+        if (CurrentLevel != level) continue;
+        EXPECT_EQ(SoundMan->Decodes, decodes) << "samples decoded while the level played";
+        for (const auto& anim : level->FrameAnims.Live)
+            for (const TMyTexture* frame : anim->Frames) {
+                if (!frame || !frame->Exists) continue;
+                EXPECT_TRUE(frame->IsUploaded()) << anim->Name << ": " << frame->Name;
+                // A character's face shows the frame in its own coat.
+                const std::string ball = "Rollixs\\MubAnims\\MubBall ";
+                if (frame->Name.size() != 31 || frame->Name.compare(0, ball.size(), ball) != 0) continue;
+                for (const auto& c : level->Characters.Items) {
+                    const std::string coat = CoatName(c->FigureNumber);
+                    if (coat.empty()) continue;
+                    const TMyTexture* worn =
+                        TexLib.TextureByName("Rollixs\\MubAnims\\" + coat + frame->Name.substr(24));
+                    if (worn && worn->Exists) EXPECT_TRUE(worn->IsUploaded()) << worn->Name;
+                }
+            }
+    }
+    EXPECT_GT(replayed, 0);
+}
+
+// A level played again after others were loaded in its place finds its
+// samples still decoded: a second round through the shipped levels decodes
+// nothing, and what stays loaded keeps within the budget.
+TEST_F(SoundGameTest, LevelsLoadedAgainDecodeNothing) {
+    StartAudio(TOutput::None);
+    InstallGameHooks();
+    const std::vector<std::string> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 2u);
+    for (const std::string& name : levels)
+        ASSERT_TRUE(GameHooks.LoadLevel(name)) << name;
+    const int32_t decodes = SoundMan->Decodes;
+    EXPECT_GT(decodes, 0);
+    for (const std::string& name : levels) {
+        ASSERT_TRUE(GameHooks.LoadLevel(name)) << name;
+        EXPECT_EQ(SoundMan->Decodes, decodes) << name << " decoded its samples again";
+    }
+    EXPECT_LE(SoundMan->LoadedBytes(), SoundMan->SampleMemoryBudget);
 }
 
 } // namespace

@@ -251,6 +251,54 @@ TEST_F(LevelLooks, AbsentOrUntexturedBodiesDrawNothing) {
     EXPECT_EQ(Level->Looks.DrawCharacter(p), 0);
 }
 
+// Far layers and small screens draw smaller copies of the textures: loading
+// chooses them for every object. The 64 × 64 ground on an object in the
+// playing layer (parallax 1) or the far one (0.5), on a screen 1024, 2048 or
+// 4096 pixels wide (s = width / 2048): with q = rnd(width / 64 · s · 2 · p · 8)
+// for the band and q = rnd(min(1, 2 / texture scale · s · p) · 8) for a body
+// mesh, each takes the eighth 1 for q = 1, 2 for 2 or 3, 4 for 4 or 5, and
+// the full texture otherwise.
+TEST_F(LevelLooks, LoadingChoosesSmallerTexturesForFarLayersAndSmallScreens) {
+    struct {
+        int32_t Screen, Layer;
+        float TexScale, BorderWidth;
+        float Body, Border;
+    } cases[] = {
+        {1024, 0, 1.0f, 16.0f, 1.0f, 0.25f},   // d = 1; q = 2
+        {1024, -1, 1.0f, 16.0f, 0.5f, 0.125f}, // d = 0.5; q = 1
+        {2048, 0, 1.0f, 16.0f, 1.0f, 0.5f},    // q = 4
+        {4096, 0, 1.0f, 16.0f, 1.0f, 1.0f},    // q = 8
+        {1024, 0, 4.0f, 4.0f, 0.25f, 1.0f},    // d = 0.25; q = rnd(0.5) = 0: the full band
+        {1024, 0, 2.5f, 16.0f, 0.25f, 0.25f},  // d = 0.4, q = rnd(3.2) = 3: the quarter
+        {1024, -1, 8.0f, 24.0f, 1.0f, 0.25f},  // d = 0.0625, q = 0: the full body; q = rnd(1.5) = 2
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("screen " + std::to_string(c.Screen) + ", layer " + std::to_string(c.Layer) +
+                     ", texture scale " + std::to_string(c.TexScale));
+        ScreenWidth = c.Screen;
+        TLevelPlan plan{{{0.0f, 150.0f}}};
+        plan.More = [&](TLevel& level) {
+            auto o = MakeFloor(level, 3000.0f, 3400.0f, 300.0f);
+            o->Layer = c.Layer;
+            o->Body.Meshes.front()->TexScale = {c.TexScale, c.TexScale};
+            o->BorderWidth = c.BorderWidth;
+            o->SetBorderTexture(TexLib.TextureByIndex(GroundTexture));
+            level.SplineObjects.push_back(std::move(o));
+        };
+        Load(plan);
+        const TSplineObj& o = *Level->SplineObjects.back();
+        ASSERT_FALSE(o.Body.Meshes.empty() || o.Border.Meshes.empty());
+        TMyTexture* body = o.Body.Meshes.front()->Texture;
+        TMyTexture* band = o.Border.Meshes.front()->Texture;
+        ASSERT_TRUE(body && band);
+        EXPECT_EQ(body->Scale, c.Body);
+        EXPECT_EQ(band->Scale, c.Border);
+        EXPECT_EQ(body->MainTexture(), TexLib.TextureByIndex(GroundTexture));
+        EXPECT_EQ(band->MainTexture(), TexLib.TextureByIndex(GroundTexture));
+        if (c.Border < 1.0f) EXPECT_EQ(band->Width, int32_t(std::lround(64 * c.Border)));
+    }
+}
+
 TEST_F(LevelLooks, TheCharactersTexturesStayWhenTheLibraryDropsUnusedOnes) {
     Load();
     TRollix& p = *Level->Player();

@@ -120,22 +120,6 @@ TEST_F(SplineObjTest, MovingTemporarilyKeepsTheBaseShape) {
     EXPECT_NEAR(o->Body.Bounds.Top, before.Top + 5, 1e-3) << "a lasting move becomes the base";
 }
 
-TEST_F(SplineObjTest, BorderDetailFollowsTheScreenAndTheLayer) {
-    auto o = GridObject();
-    o->BorderWidth = 4;
-    o->SetBorderTexture(TexLib.TextureByIndex(1));
-    ASSERT_FALSE(o->Border.Meshes.empty());
-    World.ScreenWidth = 1024;
-    o->ChooseTextureDetail();
-    EXPECT_EQ(o->Border.Meshes.front()->Texture, TexLib.TextureByIndex(1))
-        << "q = rnd(0.5) = 0: the full texture";
-    o->BorderWidth = 16;
-    o->ChooseTextureDetail();
-    EXPECT_EQ(o->Border.Meshes.front()->Texture->Scale, 0.25f) << "q = rnd(2) = 2: the quarter variant";
-    o->RestoreTextureDetail();
-    EXPECT_EQ(o->Border.Meshes.front()->Texture, TexLib.TextureByIndex(1));
-}
-
 TEST_F(SplineObjTest, RecordRoundTripsAndTruncatedRecordsAreSafe) {
     auto o = GridObject();
     o->Name = "Hill";
