@@ -124,7 +124,9 @@ TEST_F(ZestarsQuests, FlowerQuestAndStarPairPlayedToTheirRewards) {
                                         "Animations\\FLOWER YEAH.GMS", "Animations\\FLOWER TIP TOP.GMS",
                                         "Animations\\FLOWER BLINK.GMS"}));
     ASSERT_GT(arrivedAt, 0) << "the player reached the ledge";
-    EXPECT_EQ(flowerDoneAt, arrivedAt) << "done on arrival on the ledge";
+    // The teleport puts the player on the ledge as its switch frame is
+    // taken, after that tick's quest update: the next update sees it.
+    EXPECT_EQ(flowerDoneAt, arrivedAt + 1) << "done on arrival on the ledge";
     EXPECT_EQ(starsStartedAt, flowerDoneAt) << "after its prerequisite";
     ASSERT_GT(secondSlotAt, 0) << "both stars went into their slots";
     EXPECT_EQ(starsDoneAt, secondSlotAt) << "done as the second star goes into its slot";
