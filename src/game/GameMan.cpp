@@ -184,17 +184,21 @@ void TGameMan::LevelFinished(TLevel& level) {
     RecordSite(91005);
     FinishedLevel = level.ShortFileName();
     FinishedAtTick = level.TickCounter;
-    // A replay's run is not the player's: watching one stores nothing.
     const TRollix* p = level.Player();
+    const int32_t score = p ? p->TotalScore() : 0;
+    TRunScore run;
+    if (p) {
+        run.Jewels = p->Points;
+        run.Secrets = p->Level && p->Level->Boosts ? p->Level->Boosts->TreasureValue(*p) : 0;
+        run.Bonus = score - run.Jewels - run.Secrets;
+    }
+    FinishedScore = score;
+    FinishedScoreParts = run;
+    // A replay's run is not the player's: watching one stores nothing.
     if (!CurrentPlayer || !p || level.Replay.ReplayPlaying) return;
     // The logo and menu levels are no runs of the game: nothing is kept of them.
     if (!IsListed(level.ShortFileName())) return;
     NoteFinishedRun(level, CurrentPlayer->PlayerName);
-    const int32_t score = p->TotalScore();
-    TRunScore run;
-    run.Jewels = p->Points;
-    run.Secrets = p->Level && p->Level->Boosts ? p->Level->Boosts->TreasureValue(*p) : 0;
-    run.Bonus = score - run.Jewels - run.Secrets;
     const std::string file = level.ShortFileName();
     CurrentPlayer->StoreRoundRecord(file, p->FinishTick, 0, &run, score, this);
     AddToRecordTables(file, CurrentPlayer->PlayerName, score, p->FinishTick);
@@ -262,9 +266,13 @@ std::string GameReport() {
         for (int32_t item : p->Items)
             items += (items.empty() ? "" : ",") + std::to_string(item);
     line += items.empty() ? "none" : items;
-    if (GameMan && !GameMan->FinishedLevel.empty())
-        line += " finished " + GameMan->FinishedLevel + " at tick " + std::to_string(GameMan->FinishedAtTick);
-    else
+    if (GameMan && !GameMan->FinishedLevel.empty()) {
+        const TRunScore& s = GameMan->FinishedScoreParts;
+        line += " finished " + GameMan->FinishedLevel + " at tick " +
+                std::to_string(GameMan->FinishedAtTick) + " score " + std::to_string(GameMan->FinishedScore) +
+                " = " + std::to_string(s.Jewels) + " + " + std::to_string(s.Secrets) + " + " +
+                std::to_string(s.Bonus);
+    } else
         line += " finished no";
     line += " level " + (CurrentLevel ? CurrentLevel->ShortFileName() : std::string("none"));
     return line;

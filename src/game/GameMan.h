@@ -77,6 +77,9 @@ class TGameMan : public TGameRecords {
     // best (not while a replay plays), and the profiles are saved.
     void StoreRoundRecord(TLevel& level);
     int32_t FinishedAtTick = 0;
+    // The first character's score as it passed the gate, and its make-up.
+    int32_t FinishedScore = 0;
+    TRunScore FinishedScoreParts;
 
   private:
     std::string DataNotice;

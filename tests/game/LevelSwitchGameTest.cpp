@@ -288,15 +288,23 @@ TEST_F(LevelSwitchGame, ScriptedRunReportsTheGameOnItsLastLine) {
     ResetGame();
     InstallGameHooks();
     ASSERT_TRUE(GameHooks.LoadLevel("Rolling.map"));
-    RunScriptedTicks(150, TInputScript{}, [](int32_t tick) {
+    // Its score at the gate is told with its make-up: points, secrets, time bonus.
+    std::string atGate;
+    RunScriptedTicks(150, TInputScript{}, [&](int32_t tick) {
         if (tick != 40) return;
-        CurrentLevel->Player()->Points = 35;
-        CurrentLevel->Player()->Items = {3, 7};
+        TRollix& p = *CurrentLevel->Player();
+        p.Points = 35;
+        p.Items = {3, 7};
+        CurrentLevel->Physics.BonusSeconds = 20;
+        const int32_t bonus = 200 - p.FinishTick / 10;
+        atGate = " score " + std::to_string(35 + bonus) + " = 35 + 0 + " + std::to_string(bonus);
         CurrentLevel->FinishLevel();
-        EXPECT_EQ(GameReport(), "points 35 items 3,7 finished Rolling.map at tick 40 level Rolling.map");
+        EXPECT_EQ(GameReport(),
+                  "points 35 items 3,7 finished Rolling.map at tick 40" + atGate + " level Rolling.map");
         CurrentLevel->RequestLevelSwitch(SwitchGate, {}, "Falling.map", 0);
     });
-    EXPECT_EQ(GameReport(), "points 0 items none finished Rolling.map at tick 40 level Falling.map");
+    EXPECT_EQ(GameReport(),
+              "points 0 items none finished Rolling.map at tick 40" + atGate + " level Falling.map");
 }
 
 } // namespace
