@@ -71,8 +71,8 @@ bool SaveFileAtomic(const std::string& path, const void* data, size_t size) {
 
 int32_t RemoveStaleTemporaries(const std::string& path) {
     const std::string folder = FolderOf(path);
-    const std::string prefix =
-        path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1) + ".tmp-";
+    const size_t slash = path.rfind('/');
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
     std::vector<std::string> stale;

@@ -35,6 +35,11 @@ bool SameSampleName(const std::string& a, const std::string& b) {
                                               [](char x, char y) { return UpperAnsi(x) == UpperAnsi(y); });
 }
 
+// The decoded sound a loaded sample holds: 16-bit frames of its channels.
+int64_t DecodedBytes(const TSampleRecord& s) {
+    return int64_t(s.Channels) * s.Frames * 2;
+}
+
 } // namespace
 
 // ---- Index file ----
@@ -377,7 +382,7 @@ void TSoundMan::PrepareForLevels(const std::vector<std::vector<std::string>>& na
     for (size_t i = 0; i < Samples.size() && loaded > SampleMemoryBudget; ++i) {
         TSampleRecord& s = Samples[i];
         if (!s.Loaded || s.Needed || held[i]) continue;
-        loaded -= int64_t(s.Channels) * s.Frames * 2;
+        loaded -= DecodedBytes(s);
         ReleaseSample(int32_t(i));
     }
 }
@@ -385,7 +390,7 @@ void TSoundMan::PrepareForLevels(const std::vector<std::vector<std::string>>& na
 int64_t TSoundMan::LoadedBytes() const {
     int64_t bytes = 0;
     for (const TSampleRecord& s : Samples)
-        if (s.Loaded) bytes += int64_t(s.Channels) * s.Frames * 2;
+        if (s.Loaded) bytes += DecodedBytes(s);
     return bytes;
 }
 

@@ -8,10 +8,10 @@
 #include "app/SiteTrace.h"
 #include "assets/Texts.h"
 #include "game/GameMan.h"
+#include "level/GhostFile.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <ctime>
 
 #include <filesystem>
@@ -157,14 +157,12 @@ int32_t PruneFinishedRuns(const std::string& folder, const std::string& levelFil
             continue;
         std::filesystem::path ghost = entry.path();
         ghost.replace_extension(".ghost");
-        // Only the ghost's header is read: "RXGH", its version, its tick count.
-        uint8_t head[12] = {};
+        // Only the ghost's header is read.
+        uint8_t head[GhostHeaderSize] = {};
         std::ifstream in(ghost, std::ios::binary);
-        const bool read =
-            in.read(reinterpret_cast<char*>(head), sizeof head) && std::memcmp(head, "RXGH\1\0\0\0", 8) == 0;
-        const int32_t ticks = int32_t(uint32_t(head[8]) | uint32_t(head[9]) << 8 | uint32_t(head[10]) << 16 |
-                                      uint32_t(head[11]) << 24);
-        runs.push_back({entry.path(), read && ticks > 0 ? ticks : INT32_MAX});
+        const int32_t ticks =
+            in.read(reinterpret_cast<char*>(head), sizeof head) ? GhostHeaderTicks(head, sizeof head) : 0;
+        runs.push_back({entry.path(), ticks > 0 ? ticks : INT32_MAX});
     }
     const size_t best = FinishedRunsKeptBest, last = FinishedRunsKeptLast;
     if (runs.size() <= best + last) return 0;

@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "level/GhostTrack.h"
+#include "level/GhostFile.h"
 
 #include "assets/ByteStream.h"
 #include "physics/Rollix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +14,14 @@ namespace {
 constexpr char Magic[4] = {'R', 'X', 'G', 'H'};
 constexpr int32_t Version = 1;
 } // namespace
+
+int32_t GhostHeaderTicks(const uint8_t* head, size_t size) {
+    if (size < GhostHeaderSize || std::memcmp(head, Magic, 4) != 0) return 0;
+    TByteReader in(std::vector<uint8_t>(head, head + GhostHeaderSize));
+    in.Skip(4);
+    if (in.ReadInt32() != Version) return 0;
+    return std::max(in.ReadInt32(), 0);
+}
 
 void TGhostTrack::Clear() {
     Starts.clear();

@@ -68,19 +68,11 @@ void TLevel::RequestLevelSwitch(int32_t kind, TVec2 position, const std::string&
 
 void TLevel::Arrive(int32_t kind, TVec2 position) {
     RecordSite(21509);
-    ResetTiming = true;
-    SwitchKind = kind == SwitchTeleport || kind == SwitchRotatingGate ? kind : SwitchGate;
-    TransitionSeed = Random(1000000);
-    SwitchTarget.clear();
-    SwitchPos = position;
+    // A switch of that kind set up but not made due, so that nothing stops
+    // the sounds; the first picture is captured next, with no delay.
+    RequestLevelSwitch(kind, position, "", 1);
     SwitchDelay = 0;
-    TransitionActive = true;
-    SwitchDue = false;
     CapturePending = true;
-    FirstEffectFrame = true;
-    SecondEffectFrame = false;
-    FadeCounter = 0;
-    FadeLength = 0;
 }
 
 void TLevel::SwitchNow() {

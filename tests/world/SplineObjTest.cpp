@@ -81,6 +81,17 @@ class SplineObjTest : public ::testing::Test {
     TObjectWorld World;
 };
 
+// Two key frames 100 ticks apart, the second with the first corner 100
+// units to the right; started from the first.
+void TwoFramesOf100Ticks(TSplineAnim& a) {
+    a.InsertFrame(1);
+    a.Frames[1].Shape[0].StartPoint += TVec2{100, 0};
+    a.BackupFrames = a.Frames;
+    a.MinDuration = 100;
+    a.RandomDuration = 0;
+    a.Reset();
+}
+
 } // namespace
 
 TEST_F(SplineObjTest, GridObjectTakesItsTextureShapeAndCollidesOnlyInThePlayingLayer) {
@@ -238,12 +249,7 @@ TEST_F(SplineObjTest, AnimationsToggleCollisionAndRunTheirFrames) {
     TSplineAnim* a = anims.Add(o.get());
     EXPECT_FALSE(o->Collide);
     EXPECT_EQ(o->Animation, a);
-    a->InsertFrame(1);
-    a->Frames[1].Shape[0].StartPoint += TVec2{100, 0};
-    a->BackupFrames = a->Frames;
-    a->MinDuration = 100;
-    a->RandomDuration = 0;
-    a->Reset();
+    TwoFramesOf100Ticks(*a);
     EXPECT_EQ(a->Duration, 100);
     a->Tick(100);
     EXPECT_EQ(a->Elapsed, 100) << "elapsed equal to the duration does not end the transition";
@@ -301,12 +307,7 @@ TEST_F(SplineObjTest, AnAnimatedMeshModeBodyMoves) {
     EXPECT_GT(source.Right - source.Left, 90.0f) << "the bounds of the nodes as read";
     TSplineAnimMan anims;
     TSplineAnim* a = anims.Add(&o);
-    a->InsertFrame(1);
-    a->Frames[1].Shape[0].StartPoint += TVec2{100, 0};
-    a->BackupFrames = a->Frames;
-    a->MinDuration = 100;
-    a->RandomDuration = 0;
-    a->Reset();
+    TwoFramesOf100Ticks(*a);
     o.ApplyAnimation();
     const std::vector<TVec2> still = mesh.Positions();
     a->Tick(50);
