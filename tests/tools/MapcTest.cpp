@@ -3,8 +3,8 @@
 // The level compiler: a bad source gives one clear message naming the file,
 // the object and the field; a good one compiles into a level file that the
 // game reads back with the objects, waters and characters it describes.
-#include "LevelSource.h"
 #include "LevelWorld.h"
+#include "level/LevelSource.h"
 
 #include <algorithm>
 #include <string>

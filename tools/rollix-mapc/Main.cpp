@@ -8,7 +8,7 @@
 // DIR is the staged "Textures" folder (pictures and Rollix.TexLib): texture
 // names in the source are looked up in its library, exactly as the game
 // will, and an unknown name is an error.
-#include "LevelSource.h"
+#include "level/LevelSource.h"
 
 #include "app/FileSave.h"
 #include "app/Paths.h"
