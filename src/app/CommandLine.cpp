@@ -26,6 +26,8 @@ const TOptionHelp OptionHelp[] = {
     {"--fullscreen", "play full screen in the desktop's mode"},
     {"--size WxH", "window or full-screen size, e.g. 1024x768"},
     {"--level NAME", "start in this level (Levels\\NAME.map), skipping the logo levels"},
+    {"--level-source FILE.json", "compile a level source and play it; saving the file reloads the level\n"
+                                 "at the player's place, F5 starts it again (also with --headless)"},
     {"--data DIR", "read the game data (Rollix.msf …) from DIR instead of the folders searched for it"},
     {"--no-vsync", "present frames at once instead of waiting for the display"},
     {"--headless --level NAME --ticks N [--input FILE]",
@@ -112,6 +114,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
             }
             auto dot = o.Level.rfind('.');
             if (dot == std::string::npos || dot == 0) o.Level += ".map";
+        } else if (a == "--level-source") {
+            if (!value(o.LevelSource)) return false;
         } else if (a == "--data") {
             if (!value(o.DataDir)) return false;
         } else if (a == "--ticks") {
@@ -206,14 +210,20 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
         return false;
     }
     if (!o.ValidatePath.empty()) {
-        if (o.Headless || !o.ScreenshotPath.empty() || !o.ReplayPath.empty() || !o.Level.empty()) {
-            error = "--validate runs on its own: no --headless, --screenshot, --replay or --level";
+        if (o.Headless || !o.ScreenshotPath.empty() || !o.ReplayPath.empty() || !o.Level.empty() ||
+            !o.LevelSource.empty()) {
+            error = "--validate runs on its own: no --headless, --screenshot, --replay, --level or "
+                    "--level-source";
             return false;
         }
         return true;
     }
     if (!o.ReplayPath.empty() && !o.Level.empty()) {
         error = "--replay names its own level: no --level";
+        return false;
+    }
+    if (!o.LevelSource.empty() && (!o.Level.empty() || !o.ReplayPath.empty() || o.PerfTest)) {
+        error = "--level-source plays its own level: no --level, --replay or --perf-test";
         return false;
     }
     if (!o.SaveReplayPath.empty() && !o.Headless) {
@@ -234,7 +244,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
     }
     const bool run = o.Headless || !o.ScreenshotPath.empty() || o.ProfileFrame;
     const char* mode = o.Headless ? "--headless" : o.ProfileFrame ? "--profile-frame" : "--screenshot";
-    if (run && o.Level.empty() && o.ReplayPath.empty()) {
+    if (run && o.Level.empty() && o.ReplayPath.empty() && o.LevelSource.empty()) {
         error = std::string(mode) + " needs --level NAME";
         return false;
     }

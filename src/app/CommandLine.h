@@ -13,6 +13,9 @@ struct TCommandLine {
     bool FullScreen = false;
     int32_t Width = 0, Height = 0; // --size; 0 = the default
     std::string Level;             // --level, with ".map" added when it has no extension
+    // --level-source: a level source (JSON) compiled and played, and loaded
+    // again whenever it changes on disk.
+    std::string LevelSource;
     std::string DataDir;
     bool Version = false;
     bool Help = false;

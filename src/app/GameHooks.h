@@ -5,6 +5,7 @@
 // Until a level loader is registered, nothing can be loaded.
 #pragma once
 
+#include "app/LevelCatalogue.h"
 #include "app/LoopLevel.h"
 
 #include <functional>
@@ -23,8 +24,8 @@ extern std::string StartLevelOverride;
 // Set by --replay: the game starts playing this replay file (on disk) in its level.
 extern std::string StartReplayOverride;
 
-constexpr const char* MainGameLevel = "Zestars.map";
-constexpr const char* MakerLogoLevel = "Vortan 1.map";
+constexpr const char* MainGameLevel = SpecialLevels.MainLevel;
+constexpr const char* MakerLogoLevel = SpecialLevels.MakerLogo;
 
 // The game's first tick: marks the game started, creates the render context
 // and loads the first levels (the logo in front, the main level behind it).

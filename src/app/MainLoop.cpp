@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainLoop.h"
+#include "app/LevelCatalogue.h"
 
 #include "app/MainWindow.h"
 #include "app/Random.h"
@@ -117,25 +118,25 @@ void ApplySkipKeys(TLoopLevel& level) {
     const bool escape = IsNewPress(Vk::Escape) || menuButton;
     // A skip out of a logo level.
     if (anyKey) {
-        if (name == "Ulmara.map") {
+        if (name == SpecialLevels.PublisherLogo) {
             level.AddFirstScore(100);
             return;
         }
-        if (name == "Vortan 1.map") {
-            level.RequestLevelSwitch("Zestars.map");
+        if (name == SpecialLevels.MakerLogo) {
+            level.RequestLevelSwitch(SpecialLevels.MainLevel);
             return;
         }
-        if (name == "intro.map") {
-            level.RequestLevelSwitch("_MainMenu_.map");
+        if (name == SpecialLevels.Intro) {
+            level.RequestLevelSwitch(SpecialLevels.MainMenu);
             return;
         }
     }
     if (!escape || TestRun) return;
-    if (name == "_MainMenu_.map" || name == "testing.map" || name == "Testing.map") return;
-    if (name == "outro.map") {
-        level.RequestLevelSwitch("_Menu_.map");
-    } else if (name == "_Menu_.map") {
-        if (level.MenuPage() == 0) level.RequestLevelSwitch("_MainMenu_.map");
+    if (name == SpecialLevels.MainMenu || name == "testing.map" || name == "Testing.map") return;
+    if (name == SpecialLevels.Outro) {
+        level.RequestLevelSwitch(SpecialLevels.LevelChoice);
+    } else if (name == SpecialLevels.LevelChoice) {
+        if (level.MenuPage() == 0) level.RequestLevelSwitch(SpecialLevels.MainMenu);
     } else if (level.RoundOver()) {
         level.ClearRoundOver();
         level.StoreRoundRecord();

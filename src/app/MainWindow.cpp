@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindow.h"
+#include "app/LevelCatalogue.h"
 
 #include "app/InputState.h"
 #include "app/MainLoop.h"
@@ -121,12 +122,13 @@ std::string CheckStartLevels() {
 
 std::string FirstLevelName() {
     RecordSite(13113);
-    if (TestRun) return "Zestars.map";
-    if (ShowPublisherLogo && !PublisherLogoDone && MassFileExists(AppDir + "Levels\\Ulmara.map"))
-        return "Ulmara.map";
+    if (TestRun) return SpecialLevels.MainLevel;
+    if (ShowPublisherLogo && !PublisherLogoDone &&
+        MassFileExists(AppDir + "Levels\\" + SpecialLevels.PublisherLogo))
+        return SpecialLevels.PublisherLogo;
     // A missing logo level just falls back to the main level.
-    if (MassFileExists(AppDir + "Levels\\Vortan 1.map")) return "Vortan 1.map";
-    return "Zestars.map";
+    if (MassFileExists(AppDir + "Levels\\" + SpecialLevels.MakerLogo)) return SpecialLevels.MakerLogo;
+    return SpecialLevels.MainLevel;
 }
 
 void MarkGameStarted() {

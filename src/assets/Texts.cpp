@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "assets/Texts.h"
 
+#include "app/LevelCatalogue.h"
 #include "app/Paths.h"
 #include "app/SiteTrace.h"
 #include "assets/MassFile.h"
@@ -41,25 +42,12 @@ std::string Lower(std::string s) {
     return s;
 }
 
-const char* const LevelList[40] = {
-    "Tutorial 01.map",  "Tutorial 02.map",  "Tutorial 03.map",  "Tutorial 04.map",  "Tutorial 05.map",
-    "Tutorial 06.map",  "Tutorial 07.map",  "Tutorial 08.map",  "Tutorial 09.map",  "Tutorial 10.map",
-    "Tutorial 11.map",  "MagicDust 01.map", "MagicDust 02.map", "MagicDust 03.map", "MagicDust 04.map",
-    "MagicDust 05.map", "Bonus 1.map",      "Fazulky 01.map",   "Fazulky 02.map",   "Fazulky 03.map",
-    "Fazulky 04.map",   "Fazulky 05.map",   "Fazulky 06.map",   "Fazulky 07.map",   "Bonus 2.map",
-    "Podzemi 01.map",   "Podzemi 02.map",   "Bonus 3.map",      "Louka 01.map",     "Louka 02.map",
-    "Louka 03.map",     "Louka 04.map",     "Louka 05.map",     "Bonus 4.map",      "Jeskyne 01.map",
-    "Jeskyne 02.map",   "Jeskyne 03.map",   "Jeskyne 04.map",   "Bonus 5.map",      "Jeskyne 05.map",
-};
-
-std::u16string LevelEntry(const std::string& name, int32_t base, int32_t freePlayEntry) {
-    if (Lower(name) == "zestars.map") return Text(freePlayEntry);
-    for (int32_t p = 0; p < 40; ++p) {
-        if (name != LevelList[p]) continue;
-        static const int32_t remap[10] = {0, 1, 2, 3, 4, 5, 9, 6, 7, 8};
-        return Text(base + (p < 10 ? remap[p] : p));
-    }
-    return {};
+// A level's text entry base + n, n its texts' number in the catalogue; the
+// main level has entries of its own (none for its title).
+std::u16string LevelEntry(const std::string& name, int32_t base, int32_t mainLevelEntry) {
+    if (IsMainLevelFile(name)) return Text(mainLevelEntry);
+    const int32_t index = CatalogueIndex(name);
+    return index < 0 ? std::u16string() : Text(base + CatalogueLevels[index].Text);
 }
 } // namespace
 
@@ -210,10 +198,10 @@ std::u16string ResolveReference(const std::u16string& text) {
 }
 
 std::u16string LevelTask(const std::string& levelFileName) {
-    return LevelEntry(levelFileName, 300, 210);
+    return LevelEntry(levelFileName, 300, SpecialLevels.MainLevelTask);
 }
 std::u16string LevelHint(const std::string& levelFileName) {
-    return LevelEntry(levelFileName, 500, 211);
+    return LevelEntry(levelFileName, 500, SpecialLevels.MainLevelHint);
 }
 std::u16string LevelTitle(const std::string& levelFileName) {
     return LevelEntry(levelFileName, 100, -1);

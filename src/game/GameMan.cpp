@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/GameMan.h"
+#include "app/LevelCatalogue.h"
 
 #include "app/FileSave.h"
 #include "app/Log.h"
@@ -85,13 +86,25 @@ bool TGameMan::LoadLevelInto(std::unique_ptr<TLevel>& slot, const std::string& p
     return true;
 }
 
+bool TGameMan::LoadLevelFromBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+    RecordSite(91009);
+    std::unique_ptr<TLevel>& slot = CurrentSlot();
+    if (CurrentLevel == slot.get()) CurrentLevel = nullptr;
+    CurrentSlotLevel = nullptr;
+    slot.reset();
+    slot = std::make_unique<TLevel>();
+    SetCurrentLevel(slot.get());
+    slot->FileName = name;
+    return slot->LoadFromBytes(bytes);
+}
+
 void TGameMan::SetCurrentLevel(TLevel* level) {
     RecordSite(91002);
     if (!level || (level != LevelSlotA.get() && level != LevelSlotB.get())) return;
     CurrentSlotLevel = level;
     CurrentLevel = level;
     OtherSlotLevel = OtherLevel(level);
-    LoopLevel = &CurrentLevelLoop;
+    LoopLevel = ActiveLoop ? ActiveLoop : &CurrentLevelLoop;
     MusicMan.ApplyLevel(level->Music);
 }
 
@@ -279,15 +292,18 @@ std::string GameReport() {
 }
 
 namespace {
-constexpr const char* MainLevelName = "Zestars.map";
+constexpr const char* MainLevelName = SpecialLevels.MainLevel;
 constexpr const char* PerformanceTestReplay = "ZestarsTest.gbv";
 
-void EnsureGameMan() {
-    if (GameMan) return;
-    GameMan = std::make_unique<TGameMan>();
-    GameMan->Create(GameDataFile);
-}
 } // namespace
+
+TGameMan& EnsureGameMan() {
+    if (!GameMan) {
+        GameMan = std::make_unique<TGameMan>();
+        GameMan->Create(GameDataFile);
+    }
+    return *GameMan;
+}
 
 void InstallGameHooks() {
     GameHooks.LoadLevel = [](const std::string& name) {

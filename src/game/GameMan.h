@@ -11,6 +11,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+class TCurrentLevelLoop;
 
 class TGameMan : public TGameRecords {
   public:
@@ -19,6 +22,10 @@ class TGameMan : public TGameRecords {
     ~TGameMan();
     TGameMan(const TGameMan&) = delete;
     TGameMan& operator=(const TGameMan&) = delete;
+
+    // The main loop's view of the current level: the plain one unless a
+    // preview watches its source.
+    TCurrentLevelLoop* ActiveLoop = nullptr;
 
     std::unique_ptr<TLevel> LevelSlotA;
     std::unique_ptr<TLevel> LevelSlotB;
@@ -35,6 +42,9 @@ class TGameMan : public TGameRecords {
     // that was current stays loaded behind it. The loading line starts at
     // loadingFrom (16 for the second load at start).
     bool LoadLevelInOtherSlot(const std::string& path, int32_t loadingFrom = 0);
+    // Loads a level file held in memory (a level compiled from its source)
+    // into the current slot under the name given; false when it is damaged.
+    bool LoadLevelFromBytes(const std::string& name, const std::vector<uint8_t>& bytes);
     // Makes the slot holding the level current (a level in no slot is ignored).
     void SetCurrentLevel(TLevel* level);
     void SwapLevels();
@@ -96,6 +106,8 @@ extern std::string GameDataFile;
 
 // The game's level loader, state hash and main-loop level, handed to the start and the runner.
 void InstallGameHooks();
+// The game manager the hooks use, made on first use (with its profiles from GameDataFile).
+TGameMan& EnsureGameMan();
 // Frees the game manager and its levels and takes the hooks back.
 void ResetGame();
 // Adds what a tick changes: the level's counters and camera and every node of every character.

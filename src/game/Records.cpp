@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/Records.h"
 
+#include "app/LevelCatalogue.h"
 #include "app/SiteTrace.h"
 #include "app/TextFormat.h"
 #include "assets/Texts.h"
@@ -10,56 +11,9 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 
 namespace {
-struct TLevelDefaults {
-    const char* File;
-    int32_t T, DT, S, DS; // record k: time T + k·DT, score S − k·DS
-};
-
-const TLevelDefaults LevelDefaults[LevelTableCount] = {
-    {"Tutorial 01.map", 2000, 100, 340, 10},
-    {"Tutorial 02.map", 5100, 100, 490, 10},
-    {"Tutorial 03.map", 2400, 100, 750, 10},
-    {"Tutorial 04.map", 5700, 100, 1150, 10},
-    {"Tutorial 05.map", 3800, 100, 1000, 10},
-    {"Tutorial 06.map", 5700, 100, 1130, 10},
-    {"Tutorial 07.map", 11200, 100, 2500, 10},
-    {"Tutorial 08.map", 4700, 100, 1730, 10},
-    {"Tutorial 09.map", 7400, 100, 1300, 10},
-    {"Tutorial 10.map", 14400, 100, 3360, 10},
-    {"Tutorial 11.map", 3600, 100, 240, 10},
-    {"MagicDust 01.map", 12000, 100, 1100, 10},
-    {"MagicDust 02.map", 14500, 100, 500, 10},
-    {"MagicDust 03.map", 14500, 100, 150, 10},
-    {"MagicDust 04.map", 20200, 100, 1180, 10},
-    {"MagicDust 05.map", 19000, 100, 950, 10},
-    {"Bonus 1.map", 0, 0, 2000, 50},
-    {"Fazulky 01.map", 4000, 100, 550, 10},
-    {"Fazulky 02.map", 14000, 100, 1100, 10},
-    {"Fazulky 03.map", 13500, 100, 2350, 10},
-    {"Fazulky 04.map", 20400, 100, 1960, 10},
-    {"Fazulky 05.map", 60400, 100, 6560, 10},
-    {"Fazulky 06.map", 20400, 100, 2900, 10},
-    {"Fazulky 07.map", 26500, 100, 2450, 10},
-    {"Bonus 2.map", 0, 0, 1450, 50},
-    {"Louka 01.map", 7900, 100, 910, 10},
-    {"Louka 02.map", 10000, 100, 300, 10},
-    {"Louka 03.map", 21000, 100, 700, 10},
-    {"Louka 04.map", 26000, 100, 4000, 10},
-    {"Louka 05.map", 85500, 100, 9300, 10},
-    {"Bonus 4.map", 0, 0, 3400, 100},
-    {"Podzemi 01.map", 17000, 100, 1700, 10},
-    {"Podzemi 02.map", 12300, 100, 520, 10},
-    {"Bonus 3.map", 0, 0, 1600, 100},
-    {"Jeskyne 01.map", 60000, 100, 4800, 10},
-    {"Jeskyne 02.map", 40000, 100, 2900, 10},
-    {"Jeskyne 03.map", 44000, 100, 2400, 10},
-    {"Jeskyne 04.map", 68000, 100, 3800, 10},
-    {"Bonus 5.map", 0, 0, 2000, 50},
-    {"Jeskyne 05.map", 60000, 1000, 1000, 100},
-};
-
 uint32_t WallClockMs() {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
@@ -72,11 +26,6 @@ std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
-}
 } // namespace
 
 std::string WithoutFolder(const std::string& name) {
@@ -86,10 +35,16 @@ std::string WithoutFolder(const std::string& name) {
 
 // ---- Players ----
 
+static_assert(std::size(CatalogueLevels) == LevelTableCount,
+              "the records file holds one table entry for each level of the catalogue");
+
+// A new player starts with the first world's levels (the tutorials) entered
+// as finished, at the first of them.
 TMubPlayer::TMubPlayer() {
-    for (int i = 1; i <= 11; ++i)
-        StoreRoundRecord("Tutorial " + PadInt(i, 2) + ".map", -1, 0, nullptr, NoBestScore, nullptr);
-    LastLevel = "Tutorial 01.map";
+    const TCatalogueWorld& first = CatalogueWorlds[0];
+    for (int32_t i = first.FirstLevel; i < first.FirstLevel + first.LevelCount; ++i)
+        StoreRoundRecord(CatalogueLevels[i].File, -1, 0, nullptr, NoBestScore, nullptr);
+    LastLevel = CatalogueLevels[first.FirstLevel].File;
 }
 
 TFinishedLevel* TMubPlayer::Finished(const std::string& levelFile) {
@@ -145,7 +100,7 @@ void TGameRecords::FillLevelTable() {
     RecordSite(91102);
     for (int32_t i = 0; i < LevelTableCount; ++i) {
         TLevelTableEntry& entry = LevelTable[size_t(i)];
-        entry.LevelFile = LevelDefaults[i].File;
+        entry.LevelFile = CatalogueLevels[i].File;
         // The language texts hold the titles; a language file may leave one
         // empty, and then the level is shown by its file name.
         entry.DisplayName = LevelTitle(entry.LevelFile);
@@ -162,7 +117,7 @@ void TGameRecords::DefaultRecordTables() {
     RecordSite(91103);
     for (int32_t i = 0; i < LevelTableCount; ++i) {
         TLevelTableEntry& entry = LevelTable[size_t(i)];
-        const TLevelDefaults& d = LevelDefaults[i];
+        const TCatalogueLevel& d = CatalogueLevels[i];
         entry.BestTimes = {};
         entry.BestScores = {};
         for (int32_t k = 0; k < 5; ++k) {
@@ -178,7 +133,7 @@ void TGameRecords::DefaultRecordTables() {
 }
 
 int32_t TGameRecords::FindLevelIndex(const std::string& fileName) const {
-    if (Lower(fileName) == "zestars.map") return MainLevelIndex;
+    if (IsMainLevelFile(fileName)) return MainLevelIndex;
     for (int32_t i = 0; i < LevelTableCount; ++i)
         if (LevelTable[size_t(i)].LevelFile == fileName) return i;
     return UnlistedLevel;
@@ -282,18 +237,13 @@ bool TGameRecords::CanEnterLevel(const TMubPlayer& player, const std::string& le
     const int32_t index = FindLevelIndex(WithoutFolder(levelFile));
     if (index == MainLevelIndex) return true;
     if (index < 0) return false;
-    if (index <= 11) return true;
-    if (index <= 16) return AllFinished(player, 11, index - 1);
-    if (index == 17) return AllFinished(player, 11, 11);
-    if (index <= 24) return AllFinished(player, 17, index - 1);
-    if (index == 25) return AllFinished(player, 11, 11);
-    if (index <= 30) return AllFinished(player, 25, index - 1);
-    return AllFinished(player, 11, index - 1);
+    const TCatalogueLevel& level = CatalogueLevels[index];
+    return level.NeedsFrom < 0 || AllFinished(player, level.NeedsFrom, level.NeedsTo);
 }
 
 int32_t TGameRecords::TotalBestScore(const TMubPlayer& player) const {
     int64_t total = 0;
     for (const TFinishedLevel& f : player.FinishedLevels)
-        if (f.BestScore > 0 && Upper(f.LevelFile) != "ZESTARS.MAP") total += f.BestScore;
+        if (f.BestScore > 0 && !IsMainLevelFile(f.LevelFile)) total += f.BestScore;
     return int32_t(std::min<int64_t>(total, INT32_MAX));
 }

@@ -11,6 +11,7 @@
 // query or add keys to it.
 #pragma once
 
+#include "app/LevelCatalogue.h"
 #include "game/Records.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@
 constexpr const char* RecordsServerKey = "Records_Server";
 constexpr const char* DefaultRecordsServer = "http://127.0.0.1:8080/";
 // The level whose timed rounds are sent.
-constexpr const char* RecordsLevelFile = "Zestars.map";
+constexpr const char* RecordsLevelFile = SpecialLevels.MainLevel;
 // The edition letter before the version number in "ver".
 constexpr const char* EditionLetter = "L";
 

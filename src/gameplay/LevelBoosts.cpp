@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gameplay/LevelBoosts.h"
+#include "app/LevelCatalogue.h"
 
 #include "app/Random.h"
 #include "app/SiteTrace.h"
@@ -123,10 +124,11 @@ float NearestDistance(const TBoosts& list, TVec2 p, int32_t type) {
 }
 
 std::string GateTarget(const std::string& target, const std::string& levelTitle) {
-    if (target.empty()) return levelTitle == "GAMEMENU" ? std::string() : std::string("_Menu_.map");
+    if (target.empty())
+        return levelTitle == "GAMEMENU" ? std::string() : std::string(SpecialLevels.LevelChoice);
     const size_t cut = target.find_last_of("\\/");
     const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
-    if (Upper(name) == "_MAINMENU_.MAP") return "Zestars.map";
+    if (Upper(name) == Upper(SpecialLevels.MainMenu)) return SpecialLevels.MainLevel;
     return target;
 }
 

@@ -34,7 +34,7 @@ std::function<TPlayerJoystick()> PlayerJoystickHook;
 std::string GameWebPageUrl;
 std::string MakerWebPageUrl;
 
-const std::vector<int32_t> LevelHeadingRows = {1, 13, 20, 29, 36, 40};
+const std::vector<int32_t> LevelHeadingRows(LevelChoiceHeadingRows.begin(), LevelChoiceHeadingRows.end());
 
 namespace {
 constexpr const char* MenuTickSound = "FX\\Menu tick.ogg";
@@ -161,18 +161,17 @@ int32_t RowToLevel(int32_t row) {
     int32_t below = row > 0 ? 1 : 0;
     for (int32_t heading : LevelHeadingRows)
         below += heading < row ? 1 : 0;
-    return std::clamp(row - below, 0, 39);
+    return std::clamp(row - below, 0, CatalogueLevelCount - 1);
 }
 
 int32_t LevelToRow(int32_t index) {
     // The main game level and levels outside the table stand at the first level's row.
-    if (index < 0 || index > 39) return 2;
-    if (index <= 10) return index + 2;
-    if (index <= 16) return index + 3;
-    if (index <= 24) return index + 4;
-    if (index <= 30) return index + 5;
-    if (index <= 33) return index + 6;
-    return index + 7;
+    if (index < 0 || index >= CatalogueLevelCount) return LevelChoiceHeadingRows[0] + 1;
+    // BACK, then a heading before each world up to the level's own.
+    int32_t row = index + 1;
+    for (const TCatalogueWorld& world : CatalogueWorlds)
+        if (world.FirstLevel <= index) ++row;
+    return row;
 }
 
 std::u16string RecordTimeText(int32_t ticks) {
@@ -386,7 +385,7 @@ namespace {
 // for any other (a bare level with no game above it goes by its name).
 int32_t TableIndexOf(const std::string& file) {
     if (MenuGame) return MenuGame->LevelIndex(file);
-    return UpperAnsi(file) == "ZESTARS.MAP" ? -2 : -1;
+    return IsMainLevelFile(file) ? -2 : -1;
 }
 } // namespace
 
@@ -712,11 +711,12 @@ void TLevel::DrawHelp() {
     DrawScreenRect(w, 768.0f, Rgba(0, 10, 0, 200));
     const std::string file = ShortFileName();
     const int32_t index = MenuGame ? MenuGame->LevelIndex(file) : -1;
-    if (index >= 0 && index < 40) {
+    if (index >= 0 && index < CatalogueLevelCount) {
         // The title the level choice shows for it.
         const std::u16string title = MenuGame->LevelInfo(index).DisplayName;
-        font.DrawTextCentred(title.empty() ? Text(MenuText::LevelTitles + index) : title, Rgba(80, 167, 220),
-                             true, 1.0f, 20.0f, w * 0.5f);
+        font.DrawTextCentred(title.empty() ? Text(MenuText::LevelTitles + CatalogueLevels[index].Text)
+                                           : title,
+                             Rgba(80, 167, 220), true, 1.0f, 20.0f, w * 0.5f);
     }
     // The goal, wrapped under the title, then the hint under it.
     float y = 70.0f;

@@ -5,6 +5,7 @@
 // level-selection rows of the menu levels.
 #pragma once
 
+#include "app/LevelCatalogue.h"
 #include "assets/Font.h"
 
 #include <cstdint>
@@ -82,15 +83,15 @@ enum class TGameMenuRow {
 
 // The level choice, where EXIT LEVEL leads and whose Escape leads on to the
 // main menu level.
-constexpr const char* LevelChoiceFile = "_Menu_.map";
-constexpr const char* MainMenuFile = "_MainMenu_.map";
-constexpr const char* FirstTutorialFile = "Tutorial 01.map";
-// The tutorials are the level table's first eleven levels.
-constexpr int32_t LastTutorialIndex = 10;
+constexpr const char* LevelChoiceFile = SpecialLevels.LevelChoice;
+constexpr const char* MainMenuFile = SpecialLevels.MainMenu;
+// The tutorials are the catalogue's first world.
+constexpr const char* FirstTutorialFile = CatalogueLevels[CatalogueWorlds[0].FirstLevel].File;
+constexpr int32_t LastTutorialIndex = CatalogueWorlds[0].FirstLevel + CatalogueWorlds[0].LevelCount - 1;
 
-// The level-selection page: 47 rows, row 0 "BACK", headings at the rows
-// below, the 40 levels of the level table in the others.
-constexpr int32_t LevelRowCount = 47;
+// The level-selection page: row 0 "BACK", each world's heading row followed
+// by the rows of its levels, the level table's order.
+constexpr int32_t LevelRowCount = LevelChoiceRowCount;
 extern const std::vector<int32_t> LevelHeadingRows;
 int32_t RowToLevel(int32_t row);
 int32_t LevelToRow(int32_t index);
@@ -134,8 +135,7 @@ void DrawScreenRect(float w, float h, TRgba8 colour);
 // Texts of the menus by their number.
 namespace MenuText {
 constexpr int32_t PlayRollix = 4, EnterName = 5, Back = 6, NewPlayer = 7, ExitRollix = 8, Yes = 9, No = 10;
-constexpr int32_t Tutorials = 11, MagicForest = 12, BeanWorld = 13, UnderGround = 14, SweetMeadow = 15,
-                  Caves = 16;
+// 11 … 16: the worlds' headings, named by the level catalogue.
 constexpr int32_t LastTime = 17, LastScore = 18, ScoreJewels = 19, PlusSecrets = 20, PlusBonus = 21;
 constexpr int32_t BestTime = 22, BestScore = 23, BestScoreTable = 24, BestTimeTable = 25, Continue = 26;
 constexpr int32_t Help = 29, Boosts = 33, Hint = 34, Settings = 36, Volume = 37, VolumeUp = 38,

@@ -808,6 +808,12 @@ TCompileResult CompileLevelSource(const std::string& text, const std::string& so
         for (auto it = src.begin(); it != src.end(); ++it)
             if (std::find(std::begin(KnownFields), std::end(KnownFields), it.key()) == std::end(KnownFields))
                 at.Fail(it.key(), "unknown field");
+        // A level is the current one while it is built; the game's own (the
+        // live preview compiles while a level plays) is current again after.
+        struct TKeepCurrent {
+            TLevel* Playing = CurrentLevel;
+            ~TKeepCurrent() { CurrentLevel = Playing; }
+        } keep;
         auto level = std::make_unique<TLevel>();
         ReadHeader(src, at, *level);
         ReadSky(src, sourceName, *level);

@@ -295,20 +295,19 @@ std::vector<std::u16string> TLevel::LevelSelectionRows(std::vector<TRgba8>& colo
     std::vector<std::u16string> rows(LevelRowCount);
     colours.assign(LevelRowCount, TRgba8{});
     auto c = [&](int32_t r, int32_t g, int32_t b) { return Rgba(r, g, b, opacity); };
-    const int32_t headingTexts[6] = {MenuText::Tutorials,   MenuText::MagicForest, MenuText::BeanWorld,
-                                     MenuText::SweetMeadow, MenuText::UnderGround, MenuText::Caves};
     rows[0] = Text(MenuText::Back);
     colours[0] = c(255, 90, 50);
     for (size_t i = 0; i < LevelHeadingRows.size(); ++i) {
         const size_t r = size_t(LevelHeadingRows[i]);
-        rows[r] = u"`" + Text(headingTexts[i]);
+        rows[r] = u"`" + Text(CatalogueWorlds[i].Heading);
         colours[r] = c(80, 184, 167);
     }
     const bool player = MenuGame && MenuGame->HasCurrentPlayer();
-    for (int32_t index = 0; index < 40; ++index) {
+    for (int32_t index = 0; index < CatalogueLevelCount; ++index) {
         const size_t r = size_t(LevelToRow(index));
         const TMenuLevelInfo info = MenuGame ? MenuGame->LevelInfo(index) : TMenuLevelInfo{};
-        rows[r] = info.DisplayName.empty() ? Text(MenuText::LevelTitles + index) : info.DisplayName;
+        rows[r] = info.DisplayName.empty() ? Text(MenuText::LevelTitles + CatalogueLevels[index].Text)
+                                           : info.DisplayName;
         const bool open = !player || info.CanEnter;
         // A level the archives lack is dimmer still than a locked one.
         colours[r] = MenuGame && !info.Available ? c(80, 80, 95)
@@ -354,7 +353,8 @@ void TLevel::DrawLevelSelection(const TMubFont& font, float h, int32_t a) {
     const bool levelRow = LevelRow > 0 && std::find(LevelHeadingRows.begin(), LevelHeadingRows.end(),
                                                     LevelRow) == LevelHeadingRows.end();
     if (levelRow)
-        font.DrawText(info.DisplayName.empty() ? Text(MenuText::LevelTitles + index) : info.DisplayName,
+        font.DrawText(info.DisplayName.empty() ? Text(MenuText::LevelTitles + CatalogueLevels[index].Text)
+                                               : info.DisplayName,
                       c(52, 160, 198), 0.8f, oy + 100.0f, ox);
     // Why the chosen level did not open; else, on a level the archives lack, that it is not there.
     if (!MenuNotice.empty())

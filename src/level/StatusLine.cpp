@@ -6,6 +6,7 @@
 // (WarnLowScore, AdvanceWarning, ScoreChanged, StepTutorialHints, AddXHint)
 // change it, inside a tick.
 #include "level/StatusLine.h"
+#include "app/LevelCatalogue.h"
 
 #include "app/Ease.h"
 #include "app/GameState.h"
@@ -244,7 +245,7 @@ void TLevel::StepTutorialHints() {
     if (!p) return;
     if (p->Buttons.Left.Held || p->Buttons.Right.Held) UsedLeftRight = true;
     if (p->Buttons.Turbo.Held) UsedTurbo = true;
-    if (p->Centre.X > FirstStepsX && Lower(ShortFileName()) == "zestars.map") FirstStepsDone = true;
+    if (p->Centre.X > FirstStepsX && IsMainLevelFile(ShortFileName())) FirstStepsDone = true;
 }
 
 int32_t TLevelParticles::AddXHint(const std::u16string& text, TVec2 at, int32_t hold, TColor4 colour) {
@@ -339,7 +340,7 @@ void TLevel::DrawTutorialHints() {
     auto jump = [&] { DrawKey(KeyUpPicture, {c.X, c.Y + 50.0f}, leftOpacity); };
     const std::string& title = Header.LevelTitle;
     const bool hiccup = BoostHooks.ControlledHiccup(*p);
-    if (Lower(ShortFileName()) == "zestars.map") {
+    if (IsMainLevelFile(ShortFileName())) {
         if (!FirstStepsDone) {
             arrows();
             // Up does nothing without a hiccup boost: its key shows only then.

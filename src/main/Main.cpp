@@ -20,6 +20,7 @@
 #include "audio/AlAudio.h"
 #include "audio/MusicMan.h"
 #include "game/GameMan.h"
+#include "game/LevelPreview.h"
 #include "game/Settings.h"
 #include "game/WebRecords.h"
 #include "level/Mechanics.h"
@@ -85,6 +86,20 @@ int main(int argc, char** argv) {
     AverageFrameTimeSource = [] { return FrameTimeCount > 0 ? AverageFrameTime() : 0; };
     // The status line names the current player.
     PlayerNameSource = [] { return GameMan ? GameMan->PlayerName() : std::u16string(); };
+    // A level source plays as the level it compiles to, compiled again
+    // whenever the file changes.
+    std::unique_ptr<TLevelPreview> preview;
+    std::unique_ptr<TLevelPreviewLoop> previewLoop;
+    if (!options.LevelSource.empty()) {
+        preview = std::make_unique<TLevelPreview>(options.LevelSource);
+        if (!preview->Compile()) {
+            std::fprintf(stderr, "rollix: %s\n", PrintableText(preview->Error()).c_str());
+            return 1;
+        }
+        previewLoop = std::make_unique<TLevelPreviewLoop>(*preview, MilliClock);
+        InstallLevelPreview(*preview, *previewLoop);
+        options.Level = preview->LevelName();
+    }
     StartLevelOverride = options.Level;
     // The game's sound goes out through OpenAL; a machine without a device
     // plays silently. At the end the game goes first, then the sound manager
@@ -115,7 +130,7 @@ int main(int argc, char** argv) {
     }
     // A level asked for by name must be there before any window opens: a
     // black window that closes at once tells the player nothing.
-    if (!options.Level.empty() && !MassFileExists(options.Level) &&
+    if (!options.Level.empty() && !preview && !MassFileExists(options.Level) &&
         !MassFileExists(AppDir + "Levels\\" + options.Level)) {
         std::fprintf(stderr, "rollix: level \"%s\" is not in the game's data in %s (Levels\\%s)\n",
                      PrintableText(options.Level).c_str(), PrintableText(AppDir).c_str(),

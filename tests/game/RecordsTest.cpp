@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 namespace {
 uint32_t FixedClock() {
     return 4242;
@@ -172,6 +175,107 @@ TEST_F(RecordsTest, FinishingMagicDustOneUnlocksTheFirstLevelOfEachWorld) {
         Finish(game, p, game.LevelTable[size_t(i)].LevelFile);
     EXPECT_TRUE(game.CanEnterLevel(p, "Podzemi 01.map"));
     EXPECT_FALSE(game.CanEnterLevel(p, "Podzemi 02.map"));
+}
+
+// The level table as the game's design gives it, written out here apart from
+// the catalogue the game is built from: file, display name, default records.
+struct TDesignedLevel {
+    const char* File;
+    const char16_t* Title;
+    int32_t T, DT, S, DS;
+};
+const TDesignedLevel DesignedLevels[40] = {
+    {"Tutorial 01.map", u"Rainbow day", 2000, 100, 340, 10},
+    {"Tutorial 02.map", u"Fly and swim", 5100, 100, 490, 10},
+    {"Tutorial 03.map", u"Angel gate", 2400, 100, 750, 10},
+    {"Tutorial 04.map", u"Flying fish", 5700, 100, 1150, 10},
+    {"Tutorial 05.map", u"Glue mub", 3800, 100, 1000, 10},
+    {"Tutorial 06.map", u"Aquatica", 5700, 100, 1130, 10},
+    {"Tutorial 07.map", u"Bug's jewel", 11200, 100, 2500, 10},
+    {"Tutorial 08.map", u"Dive!", 4700, 100, 1730, 10},
+    {"Tutorial 09.map", u"Water gate", 7400, 100, 1300, 10},
+    {"Tutorial 10.map", u"Diamond valley", 14400, 100, 3360, 10},
+    {"Tutorial 11.map", u"Impaled", 3600, 100, 240, 10},
+    {"MagicDust 01.map", u"Meet the magic", 12000, 100, 1100, 10},
+    {"MagicDust 02.map", u"Dust in hole", 14500, 100, 500, 10},
+    {"MagicDust 03.map", u"Squeeze", 14500, 100, 150, 10},
+    {"MagicDust 04.map", u"Glow-worm home", 20200, 100, 1180, 10},
+    {"MagicDust 05.map", u"Mashroom spell", 19000, 100, 950, 10},
+    {"Bonus 1.map", u"Bonus focus", 0, 0, 2000, 50},
+    {"Fazulky 01.map", u"Mr. Bean", 4000, 100, 550, 10},
+    {"Fazulky 02.map", u"Bean - keen", 14000, 100, 1100, 10},
+    {"Fazulky 03.map", u"Carefully!", 13500, 100, 2350, 10},
+    {"Fazulky 04.map", u"The gap", 20400, 100, 1960, 10},
+    {"Fazulky 05.map", u"Stick and find", 60400, 100, 6560, 10},
+    {"Fazulky 06.map", u"Bird song", 20400, 100, 2900, 10},
+    {"Fazulky 07.map", u"Islanders", 26500, 100, 2450, 10},
+    {"Bonus 2.map", u"Bonus stickus", 0, 0, 1450, 50},
+    {"Louka 01.map", u"Fairy and drops", 7900, 100, 910, 10},
+    {"Louka 02.map", u"Steep", 10000, 100, 300, 10},
+    {"Louka 03.map", u"Puzzling", 21000, 100, 700, 10},
+    {"Louka 04.map", u"Caterpillars", 26000, 100, 4000, 10},
+    {"Louka 05.map", u"Spiral treasure", 85500, 100, 9300, 10},
+    {"Bonus 4.map", u"Bonus groupus", 0, 0, 3400, 100},
+    {"Podzemi 01.map", u"Mole hole", 17000, 100, 1700, 10},
+    {"Podzemi 02.map", u"Acid fear", 12300, 100, 520, 10},
+    {"Bonus 3.map", u"Bonus revealus", 0, 0, 1600, 100},
+    {"Jeskyne 01.map", u"Moon spell", 60000, 100, 4800, 10},
+    {"Jeskyne 02.map", u"Deep deep down", 40000, 100, 2900, 10},
+    {"Jeskyne 03.map", u"Diminish", 44000, 100, 2400, 10},
+    {"Jeskyne 04.map", u"Hell waits", 68000, 100, 3800, 10},
+    {"Bonus 5.map", u"Bonus jumpus", 0, 0, 2000, 50},
+    {"Jeskyne 05.map", u"The hell", 60000, 1000, 1000, 100},
+};
+
+// The unlock rule as designed, over table indices.
+bool DesignedCanEnter(const std::set<int32_t>& finished, int32_t index) {
+    auto all = [&](int32_t from, int32_t to) {
+        for (int32_t i = from; i <= to; ++i)
+            if (!finished.count(i)) return false;
+        return true;
+    };
+    if (index <= 11) return true;
+    if (index <= 16) return all(11, index - 1);
+    if (index == 17 || index == 25) return all(11, 11);
+    if (index <= 24) return all(17, index - 1);
+    if (index <= 30) return all(25, index - 1);
+    return all(11, index - 1);
+}
+
+TEST_F(RecordsTest, TheCatalogueGivesTheDesignedTableRecordsTextsAndUnlocks) {
+    TGameRecords game;
+    for (int32_t i = 0; i < LevelTableCount; ++i) {
+        const TDesignedLevel& d = DesignedLevels[i];
+        SCOPED_TRACE(d.File);
+        const TLevelTableEntry& e = game.LevelTable[size_t(i)];
+        EXPECT_EQ(e.LevelFile, d.File);
+        EXPECT_EQ(e.DisplayName, d.Title);
+        EXPECT_EQ(game.FindLevelIndex(d.File), i);
+        for (size_t k = 0; k < 5; ++k) {
+            EXPECT_EQ(e.BestScores[k].Score, d.S - int32_t(k) * d.DS);
+            EXPECT_EQ(e.BestTimes[k].Time, d.T + int32_t(k) * d.DT);
+            EXPECT_EQ(e.BestTimes[k].PlayerName.empty(), d.T == 0);
+        }
+    }
+
+    // The unlock rule over players who finished growing runs of the table,
+    // and runs with gaps (a seeded walk, so a failure repeats).
+    std::mt19937 random(7);
+    for (int32_t trial = 0; trial < 300; ++trial) {
+        TGameRecords g;
+        TMubPlayer& p = g.AddPlayer(u"Ann");
+        std::set<int32_t> finished;
+        for (int32_t i = 0; i <= 10; ++i)
+            finished.insert(i); // a new player starts with the tutorials entered
+        const int32_t run = trial % 41;
+        for (int32_t i = 11; i < 11 + run && i < 40; ++i)
+            if (trial < 41 || random() % 8 != 0) finished.insert(i);
+        for (int32_t i : finished)
+            if (i > 10) Finish(g, p, DesignedLevels[i].File);
+        for (int32_t i = 0; i < 40; ++i)
+            ASSERT_EQ(g.CanEnterLevel(p, DesignedLevels[i].File), DesignedCanEnter(finished, i))
+                << DesignedLevels[i].File << " after " << finished.size() << " levels, trial " << trial;
+    }
 }
 
 TEST_F(RecordsTest, RecordTablesInsertInOrderAndDropTheLast) {

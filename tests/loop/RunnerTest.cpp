@@ -43,6 +43,11 @@ TEST(CommandLine, AcceptsTheOptionsAndTheirValues) {
     EXPECT_EQ(o.Ticks, 0);
     EXPECT_EQ(o.InputPath, "k.txt");
 
+    // A level source plays in a window or headless, and needs no --level.
+    ASSERT_TRUE(ParseCommandLine({"--headless", "--level-source", "my hill.json", "--ticks", "10"}, o, error))
+        << error;
+    EXPECT_EQ(o.LevelSource, "my hill.json");
+
     ASSERT_TRUE(ParseCommandLine({"--screenshot", "s.png", "--level", "A", "--ticks", "5"}, o, error));
     EXPECT_EQ(o.ScreenshotPath, "s.png");
     EXPECT_FALSE(o.ProfileFrame);
@@ -114,6 +119,10 @@ TEST(CommandLine, RejectsWhatItCannotUseNamingTheOption) {
         {{"--profile-frame", "--level", "A", "--ticks", "1", "--frames", "0"}, "--frames 0"},
         {{"--frames", "5"}, "--frames belongs to --profile-frame"},
         {{"--perf-test", "--headless", "--level", "A", "--ticks", "1"}, "--perf-test runs its own level"},
+        {{"--level-source"}, "--level-source needs a value"},
+        {{"--level-source", "a.json", "--level", "A"}, "--level-source plays its own level"},
+        {{"--level-source", "a.json", "--replay", "r.gbv"}, "--level-source plays its own level"},
+        {{"--validate", "r.gbv", "--level-source", "a.json"}, "--validate runs on its own"},
     };
     for (const Case& c : cases) {
         TCommandLine o;
