@@ -18,9 +18,8 @@
 // and it is far below what a body of 40 … 100 units can feel.
 constexpr double CurveTolerance = 0.5;
 // A curve between two outline points gives at most this many straight pieces,
-// enough for a quarter circle tens of thousands of units across (one of 300
-// takes 20). A handle that
-// needs more is most likely a slip.
+// enough for a quarter circle tens of thousands of units across (one of
+// radius 300 takes 20). A handle that needs more is most likely a slip.
 constexpr int32_t MaxCurvePieces = 256;
 // An outline with its curves flattened keeps at most this many points.
 constexpr int32_t MaxOutlinePoints = 4096;
@@ -59,5 +58,5 @@ struct TFlattenResult {
 // curve the points where it is halved, and its halves halved, until every
 // piece's handles lie within CurveTolerance of its chord (the curve stays
 // inside the hull of its handles, so it stays that close to the chord too).
-// Straight pieces, and curves that flat, add nothing.
+// Straight pieces, and curves as flat as that, add nothing.
 TFlattenResult FlattenOutline(const std::vector<TOutlineNode>& nodes);
