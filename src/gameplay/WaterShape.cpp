@@ -87,29 +87,95 @@ THit NearestHit(const TFragments& grid, TVec2 from, TVec2 to, int32_t skip, floa
     return best;
 }
 
-double Cross(TVec2 a, TVec2 b) {
-    return double(a.X) * b.Y - double(a.Y) * b.X;
-}
-
 // The walk keeps the water on its right. On an edge it heads for one end:
 // the start (against the ring's direction, which is the way for the game's
 // clockwise rings) or the end.
 struct TWalk {
     int32_t Edge = -1;
     bool TowardStart = true;
+    // The way it goes from the junction, toward the end it heads for.
+    double DX = 0.0, DY = 0.0;
 };
 
-// The way along edge e at the point x when the walk came from `from`, which
-// lies on the water's side: the end for which from lies on the right of the
-// way. When from lies on the edge's line, the way that turns least.
-bool HeadsForStart(const TCollisionEdge& e, TVec2 x, TVec2 from, TVec2 heading) {
-    const TVec2 toStart = e.Start - e.End;
-    // Right of heading h on the screen (y down) is (−h.Y, h.X); from − x lies
-    // on the right of toStart when the cross product toStart × (from − x) > 0.
-    const double side = Cross(toStart, from - x);
-    const double scale = double(Length(toStart)) * double(Length(from - x));
-    if (std::fabs(side) > 1e-6 * scale && scale > 0.0) return side > 0.0;
-    return Dot(toStart, heading) >= 0.0f;
+// An angle measure that grows with the true angle of (x, y) (as atan2 does)
+// and runs 0 … 4 around the circle; exact to compare, free of trigonometry.
+double TurnOf(double x, double y) {
+    if (y >= 0.0) return x >= 0.0 ? (x + y > 0.0 ? y / (x + y) : 0.0) : 1.0 - x / (y - x);
+    return x < 0.0 ? 2.0 - y / (-x - y) : 3.0 + x / (x - y);
+}
+
+// Ways that differ from the way back by less than this (in TurnOf units,
+// about a microradian) are the way back: an edge lying on the one the walk
+// came along, from this or another object.
+constexpr double SameWay = 1e-6;
+
+// Where walls meet (the end of an edge, a crossing, edges of several objects
+// touching or overlapping), the walk goes on along the first wall it meets
+// turning from the way back through the water, which lies on the right of
+// heading: every edge within TraceEps of the junction offers a way toward
+// each of its ends that is not at the junction. Among ways equally turned,
+// the nearer end and then the earlier edge. False when no way leads on.
+bool ChooseWay(const TFragments& grid, const std::vector<TCollisionEdge>& edges, TVec2 at, double hx,
+               double hy, TWalk& way) {
+    const float minX = at.X - TraceEps, maxX = at.X + TraceEps;
+    const float minY = at.Y - TraceEps, maxY = at.Y + TraceEps;
+    const int32_t c0 = LimitCell((minX - grid.Left) * grid.ScaleX, grid.Columns);
+    const int32_t c1 = LimitCell((maxX - grid.Left) * grid.ScaleX, grid.Columns);
+    const int32_t r0 = LimitCell((minY - grid.Top) * grid.ScaleY, grid.Rows);
+    const int32_t r1 = LimitCell((maxY - grid.Top) * grid.ScaleY, grid.Rows);
+    const double back = TurnOf(-hx, -hy);
+    const double eps2 = double(TraceEps) * TraceEps;
+    bool found = false;
+    double bestTurn = 0.0, bestDist2 = 0.0;
+    for (int32_t c = c0; c <= c1; ++c)
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t k : grid.Cell(c, r).Edges) {
+                const TCollisionEdge& e = edges[size_t(k)];
+                if (e.MinX > maxX || e.MaxX < minX || e.MinY > maxY || e.MaxY < minY) continue;
+                // The junction's distance from the edge.
+                const double ex = double(e.End.X) - e.Start.X, ey = double(e.End.Y) - e.Start.Y;
+                const double px = double(at.X) - e.Start.X, py = double(at.Y) - e.Start.Y;
+                const double len2 = ex * ex + ey * ey;
+                const double t = len2 > 0.0 ? std::clamp((px * ex + py * ey) / len2, 0.0, 1.0) : 0.0;
+                const double qx = px - ex * t, qy = py - ey * t;
+                if (qx * qx + qy * qy > eps2) continue;
+                for (const bool toStart : {true, false}) {
+                    const TVec2 end = toStart ? e.Start : e.End;
+                    const double dx = double(end.X) - at.X, dy = double(end.Y) - at.Y;
+                    const double d2 = dx * dx + dy * dy;
+                    if (d2 <= eps2) continue;
+                    double turn = back - TurnOf(dx, dy);
+                    if (turn < 0.0) turn += 4.0;
+                    if (turn < SameWay || turn > 4.0 - SameWay) turn = 4.0;
+                    const bool better =
+                        !found || turn < bestTurn ||
+                        (turn == bestTurn && (d2 < bestDist2 || (d2 == bestDist2 && k < way.Edge)));
+                    if (!better) continue;
+                    found = true;
+                    bestTurn = turn;
+                    bestDist2 = d2;
+                    way = {k, toStart, dx, dy};
+                }
+            }
+    return found;
+}
+
+// The first wall that a cast along the rest level from `from` toward `to`
+// runs into: a crossing where the walk would go on below the level. A corner
+// that only touches the level from above (the tip of a rock hanging over the
+// water, the flat bottom of one) holds no water and is passed.
+THit LevelWall(const TFragments& grid, const std::vector<TCollisionEdge>& edges, TVec2 from, TVec2 to,
+               float minDist, TWalk& way) {
+    const double hx = double(to.X) - from.X, hy = double(to.Y) - from.Y;
+    for (int32_t passed = 0; passed < MaxTraceSteps; ++passed) {
+        THit hit = NearestHit(grid, from, to, -1, minDist);
+        if (!hit.Hit) return hit;
+        const TVec2 x{hit.Point.X, from.Y};
+        if (ChooseWay(grid, edges, x, hx, hy, way) && way.DY > 0.0) return hit;
+        from = x;
+        minDist = TraceEps;
+    }
+    return {};
 }
 } // namespace
 
@@ -259,11 +325,10 @@ bool TWater::Trace(const TFragments& grid) {
     };
 
     // From the seed to the wall on its right.
-    THit hit = NearestHit(grid, seed, {seed.X + FarRight, level}, -1, 0.0f);
+    TWalk walk;
+    THit hit = LevelWall(grid, edges, seed, {seed.X + FarRight, level}, 0.0f, walk);
     if (!hit.Hit) return false;
     TVec2 at{hit.Point.X, level};
-    TVec2 heading{1.0f, 0.0f};
-    TWalk walk{hit.Edge, HeadsForStart(edges[size_t(hit.Edge)], at, seed, heading)};
     add(at, false);
     bool wasBelow = false;
     bool closed = false;
@@ -278,36 +343,32 @@ bool TWater::Trace(const TFragments& grid) {
         if (h.Hit && h.Edge == nextEdge && Length(h.Point - target) < TraceEps) h.Hit = false;
         const TVec2 next = h.Hit ? h.Point : target;
 
-        if (wasBelow && next.Y < level) {
-            // The wall rises out of the water: the surface goes on to the right
-            // from where it crosses the rest level.
+        if (wasBelow && next.Y <= level) {
+            // The wall rises out of the water, or reaches the level at a
+            // corner: the surface goes on to the right from there.
             const float t = at.Y == level ? 0.0f : (level - at.Y) / (next.Y - at.Y);
-            const TVec2 rise{at.X + (next.X - at.X) * t, level};
+            const TVec2 rise = next.Y == level ? next : TVec2{at.X + (next.X - at.X) * t, level};
             add(rise, true);
-            if (rise.X <= SeedX && !NearestHit(grid, rise, seed, -1, TraceEps).Hit) {
+            TWalk toSeed;
+            if (rise.X <= SeedX && !LevelWall(grid, edges, rise, seed, TraceEps, toSeed).Hit) {
                 closed = true;
                 break;
             }
-            const THit wall = NearestHit(grid, rise, {rise.X + FarRight, level}, -1, TraceEps);
+            const THit wall = LevelWall(grid, edges, rise, {rise.X + FarRight, level}, TraceEps, walk);
             if (!wall.Hit) return false;
             const TVec2 x{wall.Point.X, level};
             add(x, false);
-            heading = {1.0f, 0.0f};
-            walk = {wall.Edge, HeadsForStart(edges[size_t(wall.Edge)], x, rise, heading)};
             at = x;
             wasBelow = false;
             continue;
         }
         if (next.Y > level) wasBelow = true;
         add(next, false);
-        const TVec2 moved = next - at;
-        if (Length(moved) > 0.0f) heading = Normalized(moved);
-        if (h.Hit) {
-            walk = {h.Edge, HeadsForStart(edges[size_t(h.Edge)], next, at, heading)};
-        } else {
-            if (nextEdge < 0 || size_t(nextEdge) >= edges.size()) return false;
-            walk.Edge = nextEdge;
-        }
+        // On along the wall that bounds the water next: the way this edge
+        // went, turned at the junction.
+        const double hx = double(target.X) - (walk.TowardStart ? e.End.X : e.Start.X);
+        const double hy = double(target.Y) - (walk.TowardStart ? e.End.Y : e.Start.Y);
+        if (!ChooseWay(grid, edges, next, hx, hy, walk)) return false;
         at = next;
     }
     if (!closed) return false;

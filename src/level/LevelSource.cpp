@@ -7,6 +7,7 @@
 #include "gameplay/Boost.h"
 #include "gameplay/LevelBoosts.h"
 #include "level/Level.h"
+#include "level/OutlineCurves.h"
 #include "physics/VecMath.h"
 
 #include <nlohmann/json.hpp>
@@ -108,14 +109,48 @@ class TPlace {
         return Point(o.at(field), field);
     }
 
+    // An outline point: [x, y], a corner; or {"at": [x, y], "in": [dx, dy],
+    // "out": [dx, dy]} with the handles of the curves to the previous and
+    // the next point, relative to it (either may be left out); or
+    // {"at": [x, y], "smooth": true}, handles along its neighbours' line.
+    TOutlineNode OutlineNode(const json& v, const std::string& field) const {
+        TOutlineNode node;
+        if (!v.is_object()) {
+            node.At = Point(v, field);
+            return node;
+        }
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it.key() != "at" && it.key() != "in" && it.key() != "out" && it.key() != "smooth")
+                Fail(field + "." + it.key(), "unknown field; a point has at, in, out or smooth");
+        if (!v.contains("at")) Fail(field + ".at", "missing");
+        node.At = Point(v["at"], field + ".at");
+        node.HasIn = v.contains("in");
+        node.HasOut = v.contains("out");
+        if (node.HasIn) node.In = Point(v["in"], field + ".in");
+        if (node.HasOut) node.Out = Point(v["out"], field + ".out");
+        if (v.contains("smooth")) {
+            if (!v["smooth"].is_boolean()) Fail(field + ".smooth", "expected true or false");
+            node.Smooth = v["smooth"].get<bool>();
+            if (node.Smooth && (node.HasIn || node.HasOut))
+                Fail(field + ".smooth", "a smooth point makes its own handles; leave out in and out");
+        }
+        return node;
+    }
+
+    // The outline with its curves flattened into straight pieces.
     std::vector<TVec2> Outline(const json& o, const char* field) const {
         const json& v = Need(o, field);
         if (!v.is_array()) Fail(field, "expected a list of points");
-        std::vector<TVec2> points;
+        std::vector<TOutlineNode> nodes;
         for (size_t i = 0; i < v.size(); ++i)
-            points.push_back(Point(v[i], std::string(field) + "[" + std::to_string(i) + "]"));
-        if (points.size() < 3) Fail(field, "an outline needs at least 3 points");
-        return points;
+            nodes.push_back(OutlineNode(v[i], std::string(field) + "[" + std::to_string(i) + "]"));
+        if (nodes.size() < 3) Fail(field, "an outline needs at least 3 points");
+        TFlattenResult flat = FlattenOutline(nodes);
+        if (!flat.Error.empty())
+            Fail(flat.Node < 0 ? std::string(field)
+                               : std::string(field) + "[" + std::to_string(flat.Node) + "]",
+                 flat.Error);
+        return std::move(flat.Points);
     }
 
     // A colour of 0..255 values: [r, g, b] or [r, g, b, a].

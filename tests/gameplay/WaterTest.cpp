@@ -33,6 +33,20 @@ std::vector<TTraceCase> TraceCases() {
     // A slanted right bank: the water narrows toward the floor.
     const std::vector<TVec2> bank = {{0, 0},   {20, 0},  {20, 200},  {280, 200},
                                      {380, 0}, {400, 0}, {400, 240}, {0, 240}};
+    // A cup whose walls end at the level.
+    const std::vector<TVec2> brim = {{0, 100},   {20, 100},  {20, 200},  {380, 200},
+                                     {380, 100}, {400, 100}, {400, 240}, {0, 240}};
+    // The left wall is 10 thicker below the level.
+    const std::vector<TVec2> step = {{0, 0},     {10, 0},  {10, 100}, {20, 100},  {20, 200},
+                                     {380, 200}, {380, 0}, {400, 0},  {400, 240}, {0, 240}};
+    // A rock standing in the water with its top on the level.
+    const std::vector<TVec2> flushRock = {{150, 100}, {170, 100}, {170, 150}, {150, 150}};
+    // A ridge 60 wide rising from the floor to the level.
+    const std::vector<TVec2> ridge = {{0, 0},     {20, 0},  {20, 200}, {120, 200}, {150, 100}, {180, 200},
+                                      {380, 200}, {380, 0}, {400, 0},  {400, 240}, {0, 240}};
+    // The slanted bank with a corner where it crosses the level.
+    const std::vector<TVec2> cornerBank = {{0, 0},   {20, 0},  {20, 200},  {280, 200}, {330, 100},
+                                           {380, 0}, {400, 0}, {400, 240}, {0, 240}};
     return {
         {"one cup",
          {CupRing},
@@ -64,6 +78,86 @@ std::vector<TTraceCase> TraceCases() {
          260 * 100 + 50 * 100 / 2,
          {{300, 120}, {250, 190}},
          {{340, 150}, {300, 190}}},
+        // Pools walled by several objects whose borders only touch.
+        {"two walls standing on a floor",
+         {floor, {{0, 0}, {20, 0}, {20, 200}, {0, 200}}, {{380, 0}, {400, 0}, {400, 200}, {380, 200}}},
+         200,
+         36000,
+         {{200, 150}, {25, 195}, {375, 105}},
+         {{200, 95}, {10, 150}, {390, 150}, {200, 205}}},
+        {"a floor between two walls",
+         {{{20, 200}, {380, 200}, {380, 240}, {20, 240}},
+          {{0, 0}, {20, 0}, {20, 240}, {0, 240}},
+          {{380, 0}, {400, 0}, {400, 240}, {380, 240}}},
+         200,
+         36000,
+         {{200, 150}, {25, 195}, {375, 105}},
+         {{200, 95}, {10, 150}, {390, 150}, {200, 205}}},
+        {"a floor and walls meeting corner to corner",
+         {{{20, 200}, {380, 200}, {380, 240}, {20, 240}},
+          {{0, 0}, {20, 0}, {20, 200}, {0, 200}},
+          {{380, 0}, {400, 0}, {400, 200}, {380, 200}}},
+         200,
+         36000,
+         {{200, 150}, {25, 195}, {375, 105}},
+         {{200, 95}, {10, 150}, {390, 150}, {200, 205}}},
+        // Corners that lie exactly on the level.
+        {"a cup filled to the brim",
+         {brim},
+         200,
+         36000,
+         {{200, 150}, {25, 195}, {375, 105}},
+         {{200, 95}, {10, 150}, {390, 150}}},
+        {"a step in the left wall at the level",
+         {step},
+         200,
+         36000,
+         {{200, 150}, {25, 195}, {25, 101}},
+         {{15, 150}, {200, 205}}},
+        {"a rock whose top is the level, left of the seed",
+         {CupRing, flushRock},
+         300,
+         36000 - 20 * 50,
+         {{160, 170}, {100, 120}, {300, 150}},
+         {{160, 120}, {160, 101}}},
+        {"a rock whose top is the level, right of the seed",
+         {CupRing, flushRock},
+         100,
+         36000 - 20 * 50,
+         {{160, 170}, {100, 120}, {300, 150}},
+         {{160, 120}, {160, 101}}},
+        // The peak parts the pool: the seed's side of it is the water.
+        {"a ridge whose peak touches the level, left of the seed",
+         {ridge},
+         300,
+         200 * 100 + 30 * 100 / 2,
+         {{300, 150}, {175, 150}},
+         {{150, 150}, {100, 150}}},
+        {"a ridge whose peak touches the level, right of the seed",
+         {ridge},
+         50,
+         100 * 100 + 30 * 100 / 2,
+         {{100, 150}, {125, 150}},
+         {{150, 150}, {300, 150}}},
+        // Rocks hanging down to the level hold no water back.
+        {"a rock hanging with its tip on the level",
+         {CupRing, {{150, 0}, {170, 0}, {160, 100}}},
+         100,
+         36000,
+         {{160, 101}, {200, 150}, {30, 150}},
+         {{160, 99}}},
+        {"a rock hanging with its flat foot on the level",
+         {CupRing, {{150, 0}, {170, 0}, {170, 100}, {150, 100}}},
+         200,
+         36000,
+         {{160, 101}, {200, 150}, {30, 150}},
+         {{160, 99}}},
+        {"a bank with a corner at the level",
+         {cornerBank},
+         100,
+         260 * 100 + 50 * 100 / 2,
+         {{300, 120}, {250, 190}},
+         {{340, 150}, {300, 190}}},
     };
 }
 } // namespace
@@ -75,8 +169,10 @@ TEST(WaterTrace, FollowsTheWallsAroundThePool) {
             pool.World.AddRing(ring);
         pool.Fill(c.SeedX, 100);
         const TWater& w = *pool.Water;
-        ASSERT_TRUE(w.Closed) << c.What;
-        ASSERT_GT(w.Outline.size(), 4u) << c.What;
+        // One broken pool does not hide the others.
+        EXPECT_TRUE(w.Closed) << c.What;
+        EXPECT_GT(w.Outline.size(), 4u) << c.What;
+        if (!w.Closed || w.Outline.size() <= 4) continue;
         EXPECT_EQ(w.Outline.front(), (TVec2{c.SeedX, 100})) << c.What << ": starts at the seed";
         EXPECT_NEAR(OutlineArea2(w.Outline) / 2, c.Area, 1.0) << c.What << ": clockwise, the pool's area";
         for (size_t i = 0; i < w.Outline.size(); ++i) {
@@ -86,7 +182,7 @@ TEST(WaterTrace, FollowsTheWallsAroundThePool) {
                 EXPECT_LE(std::fabs(b.X - a.X), SurfaceSpacing + 1e-3f) << c.What;
             }
         }
-        ASSERT_TRUE(w.Mesh) << c.What;
+        EXPECT_TRUE(w.Mesh) << c.What;
         for (TVec2 p : c.Wet) {
             EXPECT_TRUE(w.ContainsPoint(p)) << c.What << " at " << p.X << ", " << p.Y;
             EXPECT_EQ(pool.Hooks.WaterAt(p), &w) << c.What << " at " << p.X << ", " << p.Y;

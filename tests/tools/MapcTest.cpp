@@ -5,8 +5,10 @@
 // game reads back with the objects, waters and characters it describes.
 #include "LevelWorld.h"
 #include "level/LevelSource.h"
+#include "level/OutlineCurves.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 
@@ -81,6 +83,24 @@ const TBadSource BadSources[] = {
      "small.json: terrain[1] \"wall\": outline: must run clockwise"},
     {"[[400, 0], [500, 0], [500, 300], [400, 300]]", "[[400, 0], [500, 0], [500, \"x\"], [400, 300]]",
      "small.json: terrain[1] \"wall\": outline[2]: expected a point [x, y]"},
+    // Curve handles on outline points.
+    {"[500, 0], [500, 300]", "{\"at\": [500, 0], \"out\": [10]}, [500, 300]",
+     "small.json: terrain[1] \"wall\": outline[1].out: expected a point [x, y]"},
+    {"[500, 0], [500, 300]", "{\"at\": [500, 0], \"in\": [0, 1e39]}, [500, 300]",
+     "small.json: terrain[1] \"wall\": outline[1].in: expected a finite point"},
+    {"[500, 0], [500, 300]", "{\"out\": [10, 0]}, [500, 300]",
+     "small.json: terrain[1] \"wall\": outline[1].at: missing"},
+    {"[500, 0], [500, 300]", "{\"at\": [500, 0], \"handle\": [10, 0]}, [500, 300]",
+     "small.json: terrain[1] \"wall\": outline[1].handle: unknown field"},
+    {"[500, 0], [500, 300]", "{\"at\": [500, 0], \"smooth\": 1}, [500, 300]",
+     "small.json: terrain[1] \"wall\": outline[1].smooth: expected true or false"},
+    {"[500, 0], [500, 300]", "{\"at\": [500, 0], \"smooth\": true, \"out\": [0, 50]}, [500, 300]",
+     "small.json: terrain[1] \"wall\": outline[1].smooth: a smooth point makes its own handles"},
+    {"[500, 0], [500, 300]", "{\"at\": [500, 0], \"out\": [0, 1e7]}, [500, 300]",
+     "small.json: terrain[1] \"wall\": outline[1]: the curve to the next point needs"},
+    // A handle that turns the outline over itself.
+    {"[500, 0], [500, 300]", "{\"at\": [500, 0], \"out\": [-300, 250]}, [500, 300]",
+     "small.json: terrain[1] \"wall\": outline: crosses itself"},
     {"{\"name\": \"wall\", \"texture\": \"Levels\\\\ground.png\",",
      "{\"name\": \"wall\", \"texture\": \"Levels\\\\gravel.png\",",
      "small.json: terrain[1] \"wall\": texture: unknown texture \"Levels\\gravel.png\""},
@@ -411,6 +431,72 @@ TEST_F(LevelCompiler, AWindKeepsItsObjectAndAnimation) {
     EXPECT_EQ(w.AnimFrameTo, 5);
     EXPECT_FALSE(w.StartsActive);
     EXPECT_FALSE(w.Active);
+}
+
+// A round hill drawn with curve handles and smooth points: it compiles,
+// triangulates and loads; its collision edges and its border band follow the
+// curve, and the straight sides stay as written. (The same hill is in the
+// notes' screenshot of curved terrain.)
+TEST_F(LevelCompiler, CurvedTerrainFollowsItsCurves) {
+    // A half circle of radius 300 about (0, 300) from two quarter circles
+    // (their handles are 0.5523 of the radius), on a block with straight sides.
+    const std::string hill = R"({"name": "hill", "texture": "Levels\\ground.png",
+     "border": {"texture": "Levels\\ground.png", "width": 20},
+     "outline": [{"at": [-300, 300], "out": [0, -165.69]}, {"at": [0, 0], "in": [-165.69, 0], "out": [165.69, 0]},
+                 {"at": [300, 300], "in": [0, -165.69]}, [300, 600], [-300, 600]]},
+    {"name": "bump", "texture": "Levels\\ground.png",
+     "outline": [[600, 300], {"at": [700, 200], "smooth": true}, {"at": [800, 250], "smooth": true}, [900, 300],
+                 [900, 400], [600, 400]]},
+    {"name": "wall")";
+    const std::string text = Replace(SmallSource, "{\"name\": \"wall\"", hill);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CompileLevelBytes(text, "curves.json", bytes, error)) << error;
+    const int32_t errorsBefore = ErrorCount;
+    auto level = std::make_unique<TLevel>();
+    ASSERT_TRUE(level->LoadFromBytes(bytes));
+    EXPECT_EQ(ErrorCount, errorsBefore);
+    ASSERT_EQ(level->SplineObjects.size(), 5u);
+    const TSplineObj& o = *level->SplineObjects[1];
+    ASSERT_EQ(o.Name, "hill");
+    const TMesh& body = *o.Body.Meshes.front();
+    const std::vector<TVec2>& outline = body.Outline;
+    ASSERT_GT(outline.size(), 20u) << "the half circle is made of many pieces";
+    EXPECT_LE(outline.size(), 200u);
+    EXPECT_EQ(body.Triangles.size(), outline.size() - 2);
+    // The collision edges of the hill lie on the circle within the tolerance
+    // (and the 0.03 % by which four handles miss a true circle); the straight
+    // sides and the foot are their written corners, nothing between.
+    int32_t onCurve = 0;
+    std::vector<TVec2> foot;
+    for (const TCollisionEdge& e : level->CollisionEdges) {
+        if (e.Owner != &o) continue;
+        for (const TVec2 p : {e.Start, (e.Start + e.End) * 0.5f}) {
+            if (p.Y > 300.01f) continue;
+            ++onCurve;
+            EXPECT_NEAR(Length(p - TVec2{0, 300}), 300.0f, float(CurveTolerance) + 0.15f)
+                << p.X << ", " << p.Y;
+        }
+        if (e.Start.Y >= 300) foot.push_back(e.Start);
+    }
+    EXPECT_GT(onCurve, 40);
+    ASSERT_EQ(foot.size(), 4u);
+    for (const TVec2 p : {TVec2{300, 300}, TVec2{300, 600}, TVec2{-300, 600}, TVec2{-300, 300}})
+        EXPECT_TRUE(std::any_of(foot.begin(), foot.end(), [&](TVec2 q) { return Length(q - p) < 1e-3f; }))
+            << p.X << ", " << p.Y;
+    // The band along the border follows the same points, its inner edge
+    // shifted by the object's border shift.
+    ASSERT_FALSE(o.Border.Meshes.empty());
+    const TMesh& band = *o.Border.Meshes.front();
+    ASSERT_EQ(band.Vertices.size(), 2 * outline.size() + 2);
+    for (size_t i = 0; i < outline.size(); ++i)
+        EXPECT_NEAR(Length(band.Vertices[2 * i] - outline[i]), std::fabs(o.BorderShift), 1e-3f) << i;
+    // Smooth points: the curve passes through them.
+    const std::vector<TVec2>& bump = level->SplineObjects[2]->Body.Meshes.front()->Outline;
+    EXPECT_GT(bump.size(), 6u);
+    for (const TVec2 p : {TVec2{700, 200}, TVec2{800, 250}, TVec2{600, 400}})
+        EXPECT_TRUE(std::any_of(bump.begin(), bump.end(), [&](TVec2 q) { return Length(q - p) < 1e-3f; }))
+            << p.X << ", " << p.Y;
 }
 
 // A menu level: the page layers start hidden (and stay hidden through a
