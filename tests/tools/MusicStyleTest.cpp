@@ -116,6 +116,9 @@ TEST(MusicStyles, AFaultyInstrumentIsRefusedNamingTheFileTheInstrumentAndTheFiel
          {"instrument \"Pad\"", "pad.detune", "missing"}},
         {R"({ "instruments": { "Pad": { "pad": { "cutoff": 1400, "detune": 7 }, "bass": {} } } })",
          {"instrument \"Pad\""}},
+        {R"({ "instruments": { "Pad": { "pad": { "cutoff": 1400, "detune": 7 } },
+                               "Pad": { "pad": { "cutoff": 520, "detune": 9 } } } })",
+         {"\"Pad\"", "twice"}},
         {R"({ "instruments": { "Bass": { "bass": {} }, "Pad": { "pad": { "cutoff": -3, "detune": 7 } } } })",
          {"instrument \"Pad\"", "pad.cutoff"}},
     };

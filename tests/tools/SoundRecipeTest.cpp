@@ -86,6 +86,9 @@ TEST(SoundRecipes, AFaultyFileIsRefusedNamingTheFileTheSoundAndTheField) {
         {"a name out of the sound folder", OneSound(bell, "..\\\\Ding.ogg"), {"\"..\\Ding.ogg\"", "name"}},
         {"a name with a slash", OneSound(bell, "FX/Ding.ogg"), {"\"FX/Ding.ogg\"", "name"}},
         {"a name not an Ogg file", OneSound(bell, "FX\\\\Ding.wav"), {"\"FX\\Ding.wav\"", "name", ".ogg"}},
+        {"a field written twice",
+         OneSound(R"({ "bell": { "freq": 440, "seconds": 0.2, "freq": 880 } })"),
+         {"\"freq\"", "twice"}},
         {"the same sound twice in a file",
          R"({ "sounds": [ { "name": "FX\\Ding.ogg", "make": )" + bell + R"( },
                           { "name": "FX\\Ding.ogg", "make": )" +

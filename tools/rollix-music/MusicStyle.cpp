@@ -114,9 +114,33 @@ struct TPlace {
     }
 };
 
+// Parses a file's text, refusing a field written twice in one object (the
+// later would silently stand for both); twin names the first such field.
+template <typename TJson> TJson ParseRefusingTwins(const std::string& text, std::string& twin) {
+    std::vector<std::vector<std::string>> open;
+    const auto watch = [&](int, typename TJson::parse_event_t event, TJson& parsed) {
+        if (event == TJson::parse_event_t::object_start) {
+            open.emplace_back();
+        } else if (event == TJson::parse_event_t::object_end) {
+            if (!open.empty()) open.pop_back();
+        } else if (event == TJson::parse_event_t::key && !open.empty()) {
+            const std::string key = parsed.template get<std::string>();
+            if (std::find(open.back().begin(), open.back().end(), key) != open.back().end()) {
+                if (twin.empty()) twin = key;
+            } else {
+                open.back().push_back(key);
+            }
+        }
+        return true;
+    };
+    return TJson::parse(text, watch);
+}
+
 json Parse(const std::string& fileName, const std::string& text) {
+    std::string twin;
+    json parsed;
     try {
-        return json::parse(text);
+        parsed = ParseRefusingTwins<json>(text, twin);
     } catch (const json::exception& e) {
         // "[json.exception.parse_error.101] parse error at line 3, column 5: …"
         const std::string what = e.what();
@@ -124,6 +148,8 @@ json Parse(const std::string& fileName, const std::string& text) {
         throw TStyleError(fileName +
                           ": not valid JSON: " + (at == std::string::npos ? what : what.substr(at + 2)));
     }
+    if (!twin.empty()) throw TStyleError(fileName + ": \"" + twin + "\": written twice in one object");
+    return parsed;
 }
 
 // The key's tonic (0 = C … 11 = B) and the semitones of its mode.

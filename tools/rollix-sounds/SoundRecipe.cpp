@@ -99,6 +99,28 @@ struct TPlace {
     }
 };
 
+// Parses a file's text, refusing a field written twice in one object (the
+// later would silently stand for both); twin names the first such field.
+template <typename TJson> TJson ParseRefusingTwins(const std::string& text, std::string& twin) {
+    std::vector<std::vector<std::string>> open;
+    const auto watch = [&](int, typename TJson::parse_event_t event, TJson& parsed) {
+        if (event == TJson::parse_event_t::object_start) {
+            open.emplace_back();
+        } else if (event == TJson::parse_event_t::object_end) {
+            if (!open.empty()) open.pop_back();
+        } else if (event == TJson::parse_event_t::key && !open.empty()) {
+            const std::string key = parsed.template get<std::string>();
+            if (std::find(open.back().begin(), open.back().end(), key) != open.back().end()) {
+                if (twin.empty()) twin = key;
+            } else {
+                open.back().push_back(key);
+            }
+        }
+        return true;
+    };
+    return TJson::parse(text, watch);
+}
+
 // An object holding exactly one of the given keys (besides the allowed
 // others); returns that key.
 std::string OneOf(const TPlace& at, const json& o, const std::string& path,
@@ -491,8 +513,9 @@ float TCurve::At(float t) const {
 std::string ReadSoundRecipes(const std::string& fileName, const std::string& text,
                              std::vector<TSoundRecipe>& out) {
     json file;
+    std::string twin;
     try {
-        file = json::parse(text);
+        file = ParseRefusingTwins<json>(text, twin);
     } catch (const json::exception& e) {
         // "[json.exception.parse_error.101] parse error at line 3, column 5: …",
         // or a number too large for a double.
@@ -500,6 +523,7 @@ std::string ReadSoundRecipes(const std::string& fileName, const std::string& tex
         const size_t at = what.find("] ");
         return fileName + ": not valid JSON: " + (at == std::string::npos ? what : what.substr(at + 2));
     }
+    if (!twin.empty()) return fileName + ": \"" + twin + "\": written twice in one object";
     std::vector<TSoundRecipe> read;
     try {
         const TPlace top{fileName, ""};
