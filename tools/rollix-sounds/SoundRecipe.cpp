@@ -3,7 +3,7 @@
 // The recipe files' reader. A recipe file is
 //
 //   { "voice": { "pitch": 1.0, "formants": 1.4 },        (optional)
-//     "sounds": [ { "name": "FX\\Crep.ogg", "loop": false, "make": PART }, … ] }
+//     "sounds": [ { "name": "FX\\Crep.ogg", "about": "…", "loop": false, "make": PART }, … ] }
 //
 // A PART is an object with one primitive in it: "silence", "tone", "hiss",
 // "bubble", "bell", "squeak", "thump", "shimmer", "splash", "gasp", "speak",
@@ -548,7 +548,8 @@ std::string ReadSoundRecipes(const std::string& fileName, const std::string& tex
             r.Name = s.at("name").get<std::string>();
             r.File = fileName;
             const TPlace at{fileName, r.Name};
-            at.OnlyFields(s, "", {"name", "loop", "make"});
+            at.OnlyFields(s, "", {"name", "about", "loop", "make"});
+            if (s.contains("about") && !s.at("about").is_string()) at.Fail("about", "expected a text");
             if (const std::string fault = NameFault(r.Name); !fault.empty()) at.Fail("name", fault);
             r.Loop = at.Flag(s, "", "loop", false);
             if (!s.contains("make")) at.Fail("make", "missing");
