@@ -23,7 +23,9 @@ TEST(ShippedMusic, EveryTrackLoopsWithoutASeamAtOneLoudness) {
     InitAppDir(ROLLIX_BUILD_DIR);
     SetLogSink([](const std::string&) {});
     MassFile.Create();
-    const std::vector<TTrackInfo> infos = MusicTrackInfos();
+    TMusicBook book;
+    ASSERT_EQ(book.Load(std::string(ROLLIX_SOURCE_DIR) + "/content/music"), "");
+    const std::vector<TTrackInfo> infos = book.Infos();
     ASSERT_GE(infos.size(), 6u);
     for (const TTrackInfo& t : infos) {
         const std::string name = MusicTrackFileName(t.Number - 1);

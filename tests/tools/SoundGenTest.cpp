@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The generated sound set: every sound is made, none is silent or clips, the
-// one-shot sounds fade in and out, the loops join without a seam, and each
-// comes back from its Ogg Vorbis encoding at its own length.
+// The generated sound set, made from the shipped recipe files: every sound
+// is made, none is silent or clips, the one-shot sounds fade in and out, the
+// loops join without a seam, and each comes back from its Ogg Vorbis
+// encoding at its own length.
 #include "SoundGen.h"
 #include "audio/OggDecode.h"
 
@@ -13,14 +14,22 @@
 
 namespace {
 
+TSoundBook ShippedBook() {
+    TSoundBook book;
+    const std::string error = book.Load(std::string(ROLLIX_SOURCE_DIR) + "/content/sounds");
+    EXPECT_EQ(error, "");
+    return book;
+}
+
 TEST(SoundGen, EverySoundIsAudibleUnclippedFadedAndDecodesAtItsLength) {
-    const std::vector<std::string> names = GeneratedSoundNames();
+    const TSoundBook book = ShippedBook();
+    const std::vector<std::string> names = book.Names();
     ASSERT_GE(names.size(), 50u);
     std::set<std::string> unique(names.begin(), names.end());
     EXPECT_EQ(unique.size(), names.size()) << "each name once";
     for (const std::string& name : names) {
         TGeneratedSound s;
-        ASSERT_TRUE(SynthesiseSound(name, s)) << name;
+        ASSERT_TRUE(book.Synthesise(name, s)) << name;
         ASSERT_GT(s.Samples.size(), size_t(GeneratedSoundRate / 50)) << name;
         for (float v : s.Samples)
             ASSERT_TRUE(std::isfinite(v)) << name;
@@ -45,12 +54,13 @@ TEST(SoundGen, EverySoundIsAudibleUnclippedFadedAndDecodesAtItsLength) {
         EXPECT_EQ(size_t(back.Frames), s.Samples.size()) << name;
     }
     TGeneratedSound none;
-    EXPECT_FALSE(SynthesiseSound("FX\\No such sound.ogg", none));
+    EXPECT_FALSE(book.Synthesise("FX\\No such sound.ogg", none));
 }
 
 // The voices the characters say: each one is in the set, and is a short
 // word, not a speech.
 TEST(SoundGen, EveryVoiceTheCharactersSayIsMade) {
+    const TSoundBook book = ShippedBook();
     const char* const voices[] = {
         "xRollix\\au.ogg",
         "xRollix\\jau.ogg",
@@ -90,7 +100,7 @@ TEST(SoundGen, EveryVoiceTheCharactersSayIsMade) {
     };
     for (const char* name : voices) {
         TGeneratedSound s;
-        ASSERT_TRUE(SynthesiseSound(name, s)) << name;
+        ASSERT_TRUE(book.Synthesise(name, s)) << name;
         const float seconds = float(s.Samples.size()) / float(GeneratedSoundRate);
         EXPECT_GT(seconds, 0.1f) << name;
         EXPECT_LT(seconds, 1.6f) << name;

@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// rollix-music: composes and renders the game's music into a folder laid out
-// as the archive's "Music\" folder ("Track 01.ogg" …), Ogg Vorbis stereo.
+// rollix-music: composes and renders the game's music, as the style files of
+// STYLEDIR (content/music) say, into a folder laid out as the archive's
+// "Music\" folder ("Track 01.ogg" …), Ogg Vorbis stereo.
 //
-//   rollix-music OUTDIR [--table]
+//   rollix-music STYLEDIR OUTDIR [--table]
 //
 // --table prints each track's length, mood, loudness, peak and the step
 // across its loop seam, measured on the decoded file (the largest step of
@@ -35,17 +36,22 @@ struct TMade {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "--table")) {
-        std::fprintf(stderr, "usage: rollix-music OUTDIR [--table]\n");
+    if (argc < 3 || argc > 4 || (argc == 4 && std::string(argv[3]) != "--table")) {
+        std::fprintf(stderr, "usage: rollix-music STYLEDIR OUTDIR [--table]\n");
         return 2;
     }
-    const fs::path out = argv[1];
-    const bool table = argc == 3;
-    const std::vector<TTrackInfo> infos = MusicTrackInfos();
+    TMusicBook book;
+    if (const std::string error = book.Load(argv[1]); !error.empty()) {
+        std::fprintf(stderr, "rollix-music: %s\n", error.c_str());
+        return 1;
+    }
+    const fs::path out = argv[2];
+    const bool table = argc == 4;
+    const std::vector<TTrackInfo> infos = book.Infos();
     // Two tracks at a time: rendering and encoding take a core each.
     std::vector<TMade> made(infos.size());
     auto make = [&](size_t k) {
-        const std::vector<float> pcm = RenderMusicTrack(k);
+        const std::vector<float> pcm = RenderMusicTrack(book, k);
         made[k].Bytes = EncodeOggVorbis(pcm, 2, MusicRate, Quality);
         made[k].RawSeam = SeamStep(pcm);
         if (made[k].Bytes.empty()) made[k].Error = "the encoder refused the track";

@@ -75,8 +75,6 @@ struct TWriter {
     }
 };
 
-enum class TInstrument { MusicBox, Marimba, Flute, Pluck, Bell, Pad, DarkPad, Bass, SawBass, SubBass };
-
 struct TNote {
     int64_t Start = 0;  // frame
     int64_t Frames = 0; // held length
@@ -306,42 +304,27 @@ void Drop(TLoop& loop, int64_t at, float velocity, float f0, float pan) {
     }
 }
 
-void Play(TLoop& loop, TInstrument instrument, const TNote& n, TRng& rng) {
-    switch (instrument) {
-    case TInstrument::MusicBox:
-        Struck(loop, n, {{1.0f, 1.0f, 0.9f}, {2.0f, 0.3f, 0.5f}, {3.0f, 0.12f, 0.2f}, {5.04f, 0.05f, 0.08f}},
-               2.2f);
+void Play(TLoop& loop, const TInstrument& instrument, const TNote& n, TRng& rng) {
+    switch (instrument.Kind) {
+    case TInstrument::TKind::Struck:
+        Struck(loop, n, instrument.Partials, instrument.Seconds);
         break;
-    case TInstrument::Marimba:
-        Struck(loop, n, {{1.0f, 1.0f, 0.45f}, {3.93f, 0.3f, 0.07f}, {9.2f, 0.08f, 0.02f}}, 1.4f);
-        break;
-    case TInstrument::Bell:
-        Struck(loop, n, {{1.0f, 1.0f, 1.6f}, {2.01f, 0.45f, 0.9f}, {2.76f, 0.25f, 0.5f}, {5.4f, 0.1f, 0.2f}},
-               3.5f);
-        break;
-    case TInstrument::Flute:
+    case TInstrument::TKind::Flute:
         Flute(loop, n, rng);
         break;
-    case TInstrument::Pluck:
-        Pluck(loop, n, rng, std::min(1.6f, float(n.Frames) / Rate + 0.6f), 0.5f);
+    case TInstrument::TKind::Pluck:
+        Pluck(loop, n, rng, std::min(instrument.Longest, float(n.Frames) / Rate + instrument.Ring),
+              instrument.Brightness);
         break;
-    case TInstrument::Pad:
-        Pad(loop, n, 1400.0f, 7.0f);
+    case TInstrument::TKind::Pad:
+        Pad(loop, n, instrument.CutoffHz, instrument.DetuneCents);
         break;
-    case TInstrument::DarkPad:
-        Pad(loop, n, 520.0f, 9.0f);
-        break;
-    case TInstrument::Bass:
+    case TInstrument::TKind::Bass:
         Bass(loop, n);
         break;
-    case TInstrument::SawBass:
+    case TInstrument::TKind::SawBass:
         SawBass(loop, n);
         break;
-    case TInstrument::SubBass: {
-        TNote s = n;
-        Bass(loop, s);
-        break;
-    }
     }
 }
 
@@ -407,222 +390,6 @@ void Reverb(TLoop& loop, float wet, float roomSeconds) {
     }
 }
 
-// How a track is made.
-struct TStyle {
-    TTrackInfo Info;
-    int32_t Root = 60;           // MIDI note of the key's tonic
-    std::vector<int32_t> Scale;  // semitones of the mode
-    std::vector<int32_t> Chords; // the scale degree of each bar's chord, repeated
-    bool Sevenths = false;
-    TInstrument Lead = TInstrument::MusicBox, Chord = TInstrument::Pad, Low = TInstrument::Bass;
-    TInstrument Arp = TInstrument::Pluck;
-    float LeadLevel = 0.5f, ChordLevel = 0.3f, BassLevel = 0.5f, ArpLevel = 0.0f;
-    int32_t LeadOctave = 72; // the C of the octave above the melody's home
-    int32_t BassOctave = 36; // the C of the bass's octave
-    // Sixteenth steps of a bar: '.' nothing, 'x' a hit, 'o' a soft hit.
-    std::string KickPattern, SnarePattern, HatPattern, BassPattern, ArpPattern;
-    float DrumLevel = 0.5f;
-    float Density = 0.6f; // how often a melody step sounds
-    bool Drops = false;   // water drops (the caves)
-    float Wet = 0.3f, Room = 1.0f;
-    uint32_t Seed = 1;
-};
-
-std::vector<TStyle> Styles() {
-    const std::vector<int32_t> major = {0, 2, 4, 5, 7, 9, 11}, minor = {0, 2, 3, 5, 7, 8, 10},
-                               dorian = {0, 2, 3, 5, 7, 9, 10}, lydian = {0, 2, 4, 6, 7, 9, 11},
-                               mixolydian = {0, 2, 4, 5, 7, 9, 10}, phrygian = {0, 1, 3, 5, 7, 8, 10};
-    std::vector<TStyle> s(7);
-
-    s[0].Info = {1,
-                 "Night Meadow",
-                 "calm and warm, a music box under the stars",
-                 "the main level (Zestars), the intro",
-                 80.0f,
-                 24,
-                 "D major"};
-    s[0].Root = 62;
-    s[0].Scale = major;
-    s[0].Chords = {0, 5, 3, 4, 0, 2, 3, 4};
-    s[0].Sevenths = true;
-    s[0].Lead = TInstrument::MusicBox;
-    s[0].LeadOctave = 84;
-    s[0].Chord = TInstrument::Pad;
-    s[0].LeadLevel = 0.42f;
-    s[0].ChordLevel = 0.22f;
-    s[0].BassLevel = 0.45f;
-    s[0].Arp = TInstrument::Pluck;
-    s[0].ArpLevel = 0.16f;
-    s[0].ArpPattern = "x.x.x.x.x.x.x.x.";
-    s[0].BassPattern = "x.......x.......";
-    s[0].KickPattern = "x.......o.......";
-    s[0].HatPattern = "..o...o...o...o.";
-    s[0].SnarePattern = "............o...";
-    s[0].DrumLevel = 0.28f;
-    s[0].Density = 0.5f;
-    s[0].Wet = 0.45f;
-    s[0].Room = 1.6f;
-    s[0].Seed = 11;
-
-    s[1].Info = {2,
-                 "Bright Day",
-                 "cheerful and bouncy, a sunny practice field",
-                 "the tutorials, the maker's logo",
-                 116.0f,
-                 32,
-                 "C major"};
-    s[1].Root = 60;
-    s[1].Scale = major;
-    s[1].Chords = {0, 4, 5, 3};
-    s[1].Lead = TInstrument::Marimba;
-    s[1].Chord = TInstrument::Pad;
-    s[1].LeadLevel = 0.5f;
-    s[1].ChordLevel = 0.16f;
-    s[1].BassLevel = 0.5f;
-    s[1].ArpLevel = 0.18f;
-    s[1].ArpPattern = "..x...x...x...x.";
-    s[1].BassPattern = "x.....x.x.......";
-    s[1].KickPattern = "x.......x.......";
-    s[1].SnarePattern = "....x.......x...";
-    s[1].HatPattern = "o.o.o.o.o.o.o.o.";
-    s[1].DrumLevel = 0.42f;
-    s[1].Density = 0.7f;
-    s[1].Wet = 0.22f;
-    s[1].Seed = 22;
-
-    s[2].Info = {3,
-                 "Magic Dust",
-                 "mysterious and sparkling, a forest that glows",
-                 "the magic forest, the menus",
-                 92.0f,
-                 24,
-                 "F lydian"};
-    s[2].Root = 65;
-    s[2].Scale = lydian;
-    s[2].Chords = {0, 1, 6, 2};
-    s[2].Sevenths = true;
-    s[2].Lead = TInstrument::Flute;
-    s[2].Chord = TInstrument::Pad;
-    s[2].Arp = TInstrument::Bell;
-    s[2].LeadLevel = 0.3f;
-    s[2].ChordLevel = 0.2f;
-    s[2].BassLevel = 0.4f;
-    s[2].ArpLevel = 0.12f;
-    s[2].ArpPattern = "x..x..x.x..x..x.";
-    s[2].BassPattern = "x...........x...";
-    s[2].KickPattern = "x...............";
-    s[2].HatPattern = "....o.......o..o";
-    s[2].SnarePattern = "";
-    s[2].DrumLevel = 0.22f;
-    s[2].Density = 0.45f;
-    s[2].Wet = 0.5f;
-    s[2].Room = 2.0f;
-    s[2].Seed = 33;
-
-    s[3].Info = {4,  "Bean Hop",    "playful and round, big friendly bounces", "the bean world", 124.0f,
-                 32, "G mixolydian"};
-    s[3].Root = 55;
-    s[3].Scale = mixolydian;
-    s[3].Chords = {0, 3, 6, 3, 0, 3, 4, 4};
-    s[3].Lead = TInstrument::Marimba;
-    s[3].Chord = TInstrument::Pluck;
-    s[3].LeadOctave = 72;
-    s[3].LeadLevel = 0.5f;
-    s[3].ChordLevel = 0.2f;
-    s[3].BassLevel = 0.55f;
-    s[3].BassPattern = "x.......x.......";
-    s[3].ArpPattern = "....x.......x...";
-    s[3].Arp = TInstrument::Pluck;
-    s[3].ArpLevel = 0.2f;
-    s[3].KickPattern = "x.......x.......";
-    s[3].SnarePattern = "....o.......o...";
-    s[3].HatPattern = "o.oo.oo.o.oo.oo.";
-    s[3].DrumLevel = 0.4f;
-    s[3].Density = 0.75f;
-    s[3].Wet = 0.18f;
-    s[3].Seed = 44;
-
-    s[4].Info = {5,
-                 "Spring Meadow",
-                 "light and pastoral, flowers and a soft blue sky",
-                 "the meadow, the outro",
-                 100.0f,
-                 28,
-                 "D major"};
-    s[4].Root = 62;
-    s[4].Scale = major;
-    s[4].Chords = {0, 3, 5, 4};
-    s[4].Lead = TInstrument::Flute;
-    s[4].Chord = TInstrument::Pad;
-    s[4].Arp = TInstrument::Pluck;
-    s[4].LeadLevel = 0.32f;
-    s[4].ChordLevel = 0.16f;
-    s[4].BassLevel = 0.45f;
-    s[4].ArpLevel = 0.22f;
-    s[4].ArpPattern = "x.x.x.x.x.x.x.x.";
-    s[4].BassPattern = "x...x...x...x...";
-    s[4].KickPattern = "x.......x.......";
-    s[4].HatPattern = "..o...o...o...o.";
-    s[4].SnarePattern = "";
-    s[4].DrumLevel = 0.3f;
-    s[4].Density = 0.55f;
-    s[4].Wet = 0.3f;
-    s[4].Seed = 55;
-
-    s[5].Info = {6,  "Rust and Acid", "dark and driving, machines under the earth", "the underground", 96.0f,
-                 28, "E phrygian"};
-    s[5].Root = 52;
-    s[5].Scale = phrygian;
-    s[5].Chords = {0, 1, 0, 6, 0, 1, 5, 6};
-    s[5].Lead = TInstrument::Pluck;
-    s[5].Chord = TInstrument::DarkPad;
-    s[5].Low = TInstrument::SawBass;
-    s[5].Arp = TInstrument::Bell;
-    s[5].LeadOctave = 72;
-    s[5].BassOctave = 24;
-    s[5].LeadLevel = 0.45f;
-    s[5].ChordLevel = 0.25f;
-    s[5].BassLevel = 0.6f;
-    s[5].ArpLevel = 0.08f;
-    s[5].ArpPattern = "x...............";
-    s[5].BassPattern = "x.x.x.x.x.x.x.x.";
-    s[5].KickPattern = "x.....x...x.....";
-    s[5].SnarePattern = "....o.......o...";
-    s[5].HatPattern = "..x...x...x...xo";
-    s[5].DrumLevel = 0.45f;
-    s[5].Density = 0.5f;
-    s[5].Wet = 0.25f;
-    s[5].Seed = 66;
-
-    s[6].Info = {
-        7,  "Deep Caves", "slow and echoing, stone and dripping water", "the caves and the hell", 72.0f,
-        20, "C# minor"};
-    s[6].Root = 49;
-    s[6].Scale = minor;
-    s[6].Chords = {0, 5, 3, 4};
-    s[6].Lead = TInstrument::Bell;
-    s[6].Chord = TInstrument::DarkPad;
-    s[6].Low = TInstrument::SubBass;
-    s[6].LeadOctave = 72;
-    s[6].BassOctave = 36;
-    s[6].LeadLevel = 0.35f;
-    s[6].ChordLevel = 0.3f;
-    s[6].BassLevel = 0.5f;
-    s[6].ArpLevel = 0.0f;
-    s[6].BassPattern = "x...............";
-    s[6].KickPattern = "x...............";
-    s[6].HatPattern = "";
-    s[6].SnarePattern = "";
-    s[6].DrumLevel = 0.3f;
-    s[6].Density = 0.28f;
-    s[6].Drops = true;
-    s[6].Wet = 0.6f;
-    s[6].Room = 2.0f;
-    s[6].Seed = 77;
-    (void)dorian;
-    return s;
-}
-
 // The pitch of scale degree d (any integer) in the style's key, octave
 // around base.
 float DegreePitch(const TStyle& s, int32_t d, int32_t base) {
@@ -657,7 +424,7 @@ void Compose(const TStyle& s, TLoop& loop, int64_t stepFrames) {
             n.Start = at(bar, 0);
             n.Pitch = DegreePitch(s, tones[i], s.Root - 12);
             n.Velocity = s.ChordLevel * (i == 0 ? 1.0f : 0.8f);
-            if (s.Chord == TInstrument::Pluck) {
+            if (s.Chord.Kind == TInstrument::TKind::Pluck) {
                 // Stabs on the off-beats instead of a held chord.
                 for (int32_t k = 2; k < steps; k += 4) {
                     TNote stab = n;
@@ -795,15 +562,8 @@ void Compose(const TStyle& s, TLoop& loop, int64_t stepFrames) {
 
 } // namespace
 
-std::vector<TTrackInfo> MusicTrackInfos() {
-    std::vector<TTrackInfo> infos;
-    for (const TStyle& s : Styles())
-        infos.push_back(s.Info);
-    return infos;
-}
-
-std::vector<float> RenderMusicTrack(size_t k) {
-    const std::vector<TStyle> styles = Styles();
+std::vector<float> RenderMusicTrack(const TMusicBook& book, size_t k) {
+    const std::vector<TStyle>& styles = book.Styles();
     if (k >= styles.size()) return {};
     const TStyle& s = styles[k];
     // Whole sixteenths of whole frames: the bars tile the loop exactly.

@@ -1,10 +1,11 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// rollix-sounds: synthesises the game's sound set into a folder laid out as
-// the archive's "Sounds\" folder (FX\Crep.ogg …) with the sample index
-// Rollix.SoundLib beside it.
+// rollix-sounds: synthesises the game's sound set from the recipe files of
+// RECIPEDIR (content/sounds) into a folder laid out as the archive's
+// "Sounds\" folder (FX\Crep.ogg …) with the sample index Rollix.SoundLib
+// beside it.
 //
-//   rollix-sounds OUTDIR [--table]
+//   rollix-sounds RECIPEDIR OUTDIR [--table]
 //
 // --table prints each sound's length, peak level and loudness.
 #include "SoundGen.h"
@@ -20,17 +21,22 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "--table")) {
-        std::fprintf(stderr, "usage: rollix-sounds OUTDIR [--table]\n");
+    if (argc < 3 || argc > 4 || (argc == 4 && std::string(argv[3]) != "--table")) {
+        std::fprintf(stderr, "usage: rollix-sounds RECIPEDIR OUTDIR [--table]\n");
         return 2;
     }
-    const fs::path out = argv[1];
-    const bool table = argc == 3;
+    TSoundBook book;
+    if (const std::string error = book.Load(argv[1]); !error.empty()) {
+        std::fprintf(stderr, "rollix-sounds: %s\n", error.c_str());
+        return 1;
+    }
+    const fs::path out = argv[2];
+    const bool table = argc == 4;
     std::vector<TSampleRecord> library;
     if (table) std::printf("| Sound | Length (s) | Peak (dBFS) | Loudness (dB RMS) |\n|---|---|---|---|\n");
-    for (const std::string& name : GeneratedSoundNames()) {
+    for (const std::string& name : book.Names()) {
         TGeneratedSound s;
-        if (!SynthesiseSound(name, s)) {
+        if (!book.Synthesise(name, s)) {
             std::fprintf(stderr, "rollix-sounds: no recipe for %s\n", name.c_str());
             return 1;
         }

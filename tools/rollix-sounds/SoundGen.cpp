@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
-#include <map>
+#include <sstream>
 
 namespace {
 
@@ -200,15 +201,6 @@ TFormants VowelFormants(char v) {
     }
 }
 
-struct TSyllable {
-    const char* Onset; // "", "j", "w", "h", "ch", "s", "t", "k", "p", "b", "g", "gl", "m", "n", "r"
-    char From, To;     // vowels at the start and the end
-    float PitchFrom, PitchTo;
-    float Seconds;
-    const char* Coda = ""; // "", "k", "p", "ch", "f", "m"
-    float Trill = 0.0f;    // a rolled or gurgled voice: wobbles per second
-};
-
 // A short noise burst (a plosive) or a hiss (a fricative).
 std::vector<float> Consonant(const std::string& c, uint32_t seed, float formantScale) {
     if (c == "t" || c == "k" || c == "p") {
@@ -339,356 +331,94 @@ std::vector<float> Gasp(uint32_t seed, float seconds, float depth) {
     return out;
 }
 
-using TRecipe = std::function<std::vector<float>(uint32_t seed)>;
-
-std::vector<std::pair<std::string, TRecipe>> Recipes() {
-    std::vector<std::pair<std::string, TRecipe>> r;
-    auto add = [&](const std::string& name, TRecipe f) { r.emplace_back(name, std::move(f)); };
-
-    // ---- Water and acid ----
-    add("Water\\Rollix bubbles.ogg", [](uint32_t seed) {
-        std::vector<float> out = Silence(1.2f);
-        TNoise n(seed);
-        for (int k = 0; k < 14; ++k)
-            Mix(out, Bubble(350.0f + 500.0f * std::fabs(n.Next()), 0.07f + 0.06f * std::fabs(n.Next()), 5.0f),
-                0.05f * float(k) + 0.03f * std::fabs(n.Next()), 0.7f);
-        return out;
-    });
-    for (int k = 1; k <= 4; ++k) {
-        add("Water\\Splech " + std::to_string(k) + ".ogg",
-            [k](uint32_t seed) { return Splash(seed, float(k) / 4.0f, false); });
-        add("Acid\\Acid Splech " + std::to_string(k) + ".ogg",
-            [k](uint32_t seed) { return Splash(seed, float(k) / 4.0f, true); });
-    }
-    add("Water\\Bublina vo vode.ogg", [](uint32_t seed) {
-        // A spout's steady stream of small bubbles, looping.
-        std::vector<float> out = Silence(2.6f);
-        TNoise n(seed);
-        for (float at = 0.0f; at < 2.5f; at += 0.035f + 0.05f * std::fabs(n.Next()))
-            Mix(out, Bubble(600.0f + 900.0f * std::fabs(n.Next()), 0.05f + 0.04f * std::fabs(n.Next()), 8.0f),
-                at, 0.35f + 0.3f * std::fabs(n.Next()));
-        return Seamless(out, 0.3f);
-    });
-    add("Acid\\Acid Hukot vody.ogg", [](uint32_t seed) {
-        // The low hum of acid water around the body, looping.
-        std::vector<float> out = Tone(
-            2.3f, [](float) { return 55.0f; }, [](float) { return 0.5f; });
-        Mix(out,
-            Tone(
-                2.3f, [](float) { return 110.5f; }, [](float) { return 0.25f; }),
-            0.0f);
-        Mix(out,
-            Hiss(
-                2.3f, seed, [](float t) { return 900.0f + 300.0f * std::sin(TwoPi * 0.87f * t); }, 3.0f,
-                [](float) { return 0.4f; }),
-            0.0f);
-        return Seamless(out, 0.3f);
-    });
-
-    // ---- Effects ----
-    add("FX\\woda prask.ogg", [](uint32_t seed) {
-        // A bubble bursting: a wet pop and a little spray.
-        std::vector<float> out = Tone(
-            0.12f, [](float t) { return 900.0f - 3000.0f * t; }, Decay(0.02f, 0.0005f));
-        Mix(out,
-            Hiss(
-                0.3f, seed, [](float) { return 3000.0f; }, 1.0f, Decay(0.05f, 0.002f)),
-            0.005f, 0.6f);
-        return out;
-    });
-    add("FX\\Baloon blast.ogg", [](uint32_t seed) {
-        // A balloon bursting: a sharp crack over a low thump.
-        std::vector<float> out = Hiss(
-            0.5f, seed, [](float t) { return 4000.0f - 5000.0f * t; }, 0.6f, Decay(0.05f, 0.0005f));
-        Mix(out, Thump(120.0f, 0.35f), 0.0f, 0.9f);
-        return out;
-    });
-    for (int k = 1; k <= 4; ++k)
-        add("FX\\Lep " + std::to_string(k) + ".ogg", [k](uint32_t) {
-            // Glue tearing: a sticky rubber squeak.
-            return Squeak(700.0f + 150.0f * float(k), 1300.0f + 200.0f * float(k), 0.09f + 0.02f * float(k),
-                          55.0f + 10.0f * float(k));
-        });
-    add("FX\\Menu tick.ogg", [](uint32_t) {
-        std::vector<float> out = Tone(
-            0.05f, [](float) { return 2400.0f; }, Decay(0.008f, 0.0005f));
-        Mix(out,
-            Tone(
-                0.05f, [](float) { return 1200.0f; }, Decay(0.012f, 0.0005f)),
-            0.0f, 0.5f);
-        return out;
-    });
-    add("FX\\ticks.ogg", [](uint32_t) {
-        // A clock's two ticks (the hiccup's own sound).
-        std::vector<float> out = Silence(0.3f);
-        Mix(out,
-            Tone(
-                0.04f, [](float) { return 3200.0f; }, Decay(0.006f, 0.0003f)),
-            0.0f);
-        Mix(out,
-            Tone(
-                0.04f, [](float) { return 2600.0f; }, Decay(0.006f, 0.0003f)),
-            0.16f);
-        return out;
-    });
-    add("FX\\GateEff.ogg", [](uint32_t) {
-        return Shimmer({392.0f, 523.25f, 659.25f, 783.99f}, 1.6f, 0.25f, 0.12f);
-    });
-    add("FX\\GateEff2.ogg", [](uint32_t) {
-        return Shimmer({440.0f, 554.37f, 659.25f, 880.0f}, 1.6f, 0.3f, 0.1f);
-    });
-    add("FX\\RotateEff.ogg", [](uint32_t seed) {
-        // The turning gate: a whoosh sweeping up and back down.
-        return Hiss(
-            1.2f, seed, [](float t) { return 400.0f + 2400.0f * std::sin(3.14159265f * t / 1.2f); }, 4.0f,
-            [](float t) { return std::sin(3.14159265f * t / 1.2f); });
-    });
-    add("FX\\openGate.ogg", [](uint32_t) {
-        std::vector<float> out = Shimmer({261.63f, 329.63f, 392.0f, 523.25f, 659.25f}, 1.8f, 0.0f, 0.09f);
-        Mix(out, Bell(1046.5f, 1.2f), 0.45f, 0.4f);
-        return out;
-    });
-    add("FX\\Crep.ogg", [](uint32_t) {
-        // Dropping a key: a small rubbery plop.
-        std::vector<float> out = Tone(
-            0.12f, [](float t) { return 600.0f - 2500.0f * t; }, Decay(0.03f, 0.001f));
-        Mix(out, Thump(180.0f, 0.12f), 0.0f, 0.4f);
-        return out;
-    });
-    add("FX\\dazd.ogg", [](uint32_t seed) {
-        // Rain: a wash of filtered noise with scattered drops, looping.
-        std::vector<float> out = Hiss(
-            3.4f, seed, [](float) { return 1800.0f; }, 0.5f, [](float) { return 0.45f; });
-        TNoise n(seed ^ 99u);
-        for (float at = 0.0f; at < 3.3f; at += 0.01f + 0.03f * std::fabs(n.Next()))
-            Mix(out,
-                Tone(
-                    0.02f, [f = 2000.0f + 3000.0f * std::fabs(n.Next())](float) { return f; },
-                    Decay(0.004f, 0.0003f)),
-                at, 0.15f * std::fabs(n.Next()));
-        return Seamless(out, 0.4f);
-    });
-    add("FX\\Alarm.ogg", [](uint32_t) {
-        // Out of air: three falling beeps.
-        std::vector<float> out = Silence(0.9f);
-        for (int k = 0; k < 3; ++k)
-            Mix(out,
-                Tone(
-                    0.2f, [k](float) { return 880.0f - 110.0f * float(k); },
-                    [](float t) { return std::min(1.0f, t / 0.01f) * std::min(1.0f, (0.2f - t) / 0.02f); }),
-                0.28f * float(k));
-        return out;
-    });
-    add("FX\\Pad 4.ogg", [](uint32_t) {
-        // Falling out of the level: a long descending whistle.
-        return Tone(
-            1.1f, [](float t) { return 1400.0f * std::exp(-1.6f * t); },
-            [](float t) { return std::min(1.0f, t / 0.05f) * (1.0f - t / 1.1f); });
-    });
-
-    // ---- Boosts ----
-    auto pickup = [](std::vector<float> notes, float seconds, float glide) {
-        return [=](uint32_t) { return Shimmer(notes, seconds, glide, seconds / float(notes.size() + 2)); };
-    };
-    add("Boosts\\StarPut.ogg", [](uint32_t) {
-        std::vector<float> out = Bell(880.0f, 1.0f);
-        Mix(out, Bell(1318.5f, 0.8f), 0.12f, 0.6f);
-        return out;
-    });
-    add("Boosts\\StarTake.ogg", pickup({1046.5f, 1318.5f, 1568.0f, 2093.0f}, 0.6f, 0.0f));
-    add("Boosts\\Diamant.ogg", [](uint32_t) {
-        // A jewel: two bright bell strikes.
-        std::vector<float> out = Bell(1760.0f, 0.5f);
-        Mix(out, Bell(2637.0f, 0.45f), 0.07f, 0.7f);
-        return out;
-    });
-    add("Boosts\\Shard.ogg", [](uint32_t) { return Bell(2349.3f, 0.35f); });
-    add("Boosts\\Secret.ogg", pickup({523.25f, 622.25f, 783.99f, 1046.5f, 1244.5f}, 1.1f, 0.0f));
-    add("Boosts\\Morpher.ogg", pickup({220.0f, 277.18f, 329.63f}, 0.8f, 1.0f));
-    add("Boosts\\Morpher to mub.ogg", [](uint32_t) { return Squeak(300.0f, 700.0f, 0.5f, 9.0f); });
-    add("Boosts\\Morpher to wind.ogg", [](uint32_t seed) {
-        return Hiss(
-            0.8f, seed, [](float t) { return 500.0f + 3000.0f * t; }, 3.0f,
-            [](float t) { return std::sin(3.14159265f * t / 0.8f); });
-    });
-    add("Boosts\\Morpher to water.ogg", [](uint32_t seed) {
-        std::vector<float> out = Splash(seed, 0.5f, false);
-        Mix(out, Bubble(300.0f, 0.3f, 4.0f), 0.1f, 0.6f);
-        return out;
-    });
-    add("Boosts\\MagicPower.ogg", pickup({523.25f, 659.25f, 783.99f, 1046.5f}, 0.9f, 0.1f));
-    add("Boosts\\Scaler_up.ogg", [](uint32_t) {
-        return Tone(
-            0.6f, [](float t) { return 200.0f * std::exp(2.5f * t); }, Decay(0.3f, 0.01f));
-    });
-    add("Boosts\\Scaler_down.ogg", [](uint32_t) {
-        return Tone(
-            0.6f, [](float t) { return 900.0f * std::exp(-2.5f * t); }, Decay(0.3f, 0.01f));
-    });
-    add("Boosts\\Toadstool.ogg", [](uint32_t) {
-        // A mushroom: a springy boing.
-        return Tone(
-            0.7f, [](float t) { return 180.0f + 120.0f * std::sin(TwoPi * 7.0f * t) * std::exp(-4.0f * t); },
-            Decay(0.25f, 0.005f));
-    });
-    add("Boosts\\CatWalk.ogg", [](uint32_t) { return Squeak(900.0f, 1400.0f, 0.35f, 12.0f); });
-    add("Boosts\\Regenerator.ogg", pickup({392.0f, 493.88f, 587.33f, 783.99f}, 1.0f, 0.05f));
-    add("Boosts\\Graviter.ogg", [](uint32_t) {
-        return Tone(
-            0.9f, [](float t) { return 120.0f + 60.0f * std::sin(TwoPi * 3.0f * t); }, Decay(0.4f, 0.02f));
-    });
-    add("Boosts\\Rotator.ogg", [](uint32_t seed) {
-        return Hiss(
-            0.7f, seed, [](float t) { return 800.0f + 600.0f * std::sin(TwoPi * 4.0f * t); }, 5.0f,
-            Decay(0.3f, 0.02f));
-    });
-    add("Boosts\\CrazyMorpher.ogg", [](uint32_t) {
-        return Tone(
-            0.8f, [](float t) { return 400.0f + 300.0f * std::sin(TwoPi * 11.0f * t); }, Decay(0.35f, 0.01f));
-    });
-    add("Boosts\\Turbo.ogg", [](uint32_t seed) {
-        std::vector<float> out = Tone(
-            0.6f, [](float t) { return 150.0f + 500.0f * t; }, Decay(0.35f, 0.01f));
-        Mix(out,
-            Hiss(
-                0.6f, seed, [](float t) { return 1000.0f + 3000.0f * t; }, 2.0f, Decay(0.3f, 0.01f)),
-            0.0f, 0.5f);
-        return out;
-    });
-    add("Boosts\\SlowFast_fast.ogg", [](uint32_t) {
-        std::vector<float> out = Silence(0.5f);
-        for (int k = 0; k < 5; ++k)
-            Mix(out,
-                Tone(
-                    0.06f, [k](float) { return 800.0f + 200.0f * float(k); }, Decay(0.02f, 0.001f)),
-                0.08f * float(k));
-        return out;
-    });
-    add("Boosts\\Magnetizer.ogg", [](uint32_t) {
-        return Tone(
-            0.8f, [](float) { return 100.0f; },
-            [](float t) { return (0.6f + 0.4f * std::sin(TwoPi * 15.0f * t)) * std::exp(-2.0f * t); });
-    });
-    add("Boosts\\Buck.ogg", [](uint32_t) {
-        // A coin.
-        std::vector<float> out = Tone(
-            0.08f, [](float) { return 987.77f; }, Decay(0.05f, 0.001f));
-        Mix(out,
-            Tone(
-                0.5f, [](float) { return 1318.5f; }, Decay(0.15f, 0.001f)),
-            0.07f);
-        return out;
-    });
-    add("Boosts\\Stopper.ogg", [](uint32_t) { return Thump(90.0f, 0.4f); });
-    add("Boosts\\SkidNStick.ogg", [](uint32_t) { return Squeak(1200.0f, 500.0f, 0.4f, 30.0f); });
-    add("Boosts\\RainNWind.ogg", [](uint32_t seed) {
-        return Hiss(
-            1.0f, seed, [](float t) { return 600.0f + 1500.0f * t; }, 1.5f,
-            [](float t) { return std::sin(3.14159265f * t); });
-    });
-    add("Boosts\\Teleporter.ogg", [](uint32_t) {
-        std::vector<float> out = Tone(
-            0.9f, [](float t) { return 300.0f + 2500.0f * t * t; }, Decay(0.4f, 0.01f));
-        Mix(out, Shimmer({1046.5f, 1567.98f}, 0.8f, 0.5f, 0.1f), 0.1f, 0.6f);
-        return out;
-    });
-    add("Boosts\\Hiccup.ogg", [](uint32_t) {
-        return Tone(
-            0.25f, [](float t) { return 500.0f + 1200.0f * t; }, Decay(0.06f, 0.003f));
-    });
-    add("Boosts\\CheckPoint.ogg", pickup({587.33f, 739.99f, 880.0f, 1174.66f}, 1.0f, 0.0f));
-
-    // ---- Untitled ----
-    add("Untitled\\Zvoncoky.ogg", [](uint32_t) {
-        // Little bells: a falling run of small bell strikes.
-        std::vector<float> out = Silence(1.6f);
-        const float notes[] = {2093.0f, 1760.0f, 1568.0f, 1318.5f, 1174.66f, 1046.5f};
-        for (int k = 0; k < 6; ++k)
-            Mix(out, Bell(notes[k], 0.9f), 0.09f * float(k), 0.5f);
-        return out;
-    });
-    // ---- The ball's voice ----
-    {
-        const float P = 1.0f, F = 1.4f; // its pitch and formant scales
-        auto say = [&](const std::string& name, std::vector<TSyllable> word) {
-            add("xRollix\\" + name, [word, P, F](uint32_t seed) { return Speak(word, seed, P, F); });
-        };
-        say("au.ogg", {{"", 'a', 'u', 640, 430, 0.30f}});
-        say("jau.ogg", {{"j", 'a', 'u', 660, 440, 0.32f}});
-        say("jach.ogg", {{"j", 'a', 'a', 640, 520, 0.20f, "ch"}});
-        say("ja !.ogg", {{"j", 'a', 'a', 560, 780, 0.24f}});
-        say("hicc.ogg", {{"h", 'i', 'i', 720, 820, 0.08f, "k"}});
-        say("glo glo.ogg",
-            {{"gl", 'o', 'o', 430, 400, 0.14f, "", 32.0f}, {"gl", 'o', 'o', 420, 380, 0.18f, "", 32.0f}});
-        say("glo glo - topenie sa.ogg", {{"gl", 'o', 'o', 400, 360, 0.16f, "", 26.0f},
-                                         {"gl", 'o', 'u', 370, 320, 0.18f, "", 24.0f},
-                                         {"gl", 'u', 'u', 330, 260, 0.30f, "", 20.0f}});
-        say("ee.ogg", {{"", 'e', 'e', 600, 560, 0.30f}});
-        say("brrrrr.ogg", {{"b", 'u', 'u', 400, 360, 0.55f, "", 28.0f}});
-        say("mmm.ogg", {{"m", 'm', 'm', 430, 480, 0.45f}});
-        say("o !.ogg", {{"", 'o', 'o', 520, 720, 0.22f}});
-        say("o.ogg", {{"", 'o', 'o', 560, 470, 0.30f}});
-        say("jam o.ogg", {{"j", 'a', 'a', 600, 570, 0.16f, "m"}, {"", 'o', 'o', 570, 460, 0.26f}});
-        say("uff.ogg", {{"", 'u', 'u', 520, 420, 0.12f, "f"}});
-        say("chi je je.ogg", {{"ch", 'i', 'i', 720, 760, 0.11f},
-                              {"j", 'e', 'e', 700, 680, 0.10f},
-                              {"j", 'e', 'e', 680, 600, 0.13f}});
-        say("tuk tuk.ogg", {{"t", 'u', 'u', 600, 580, 0.09f, "k"}, {"t", 'u', 'u', 620, 560, 0.10f, "k"}});
-        say("ihiihihi.ogg", {{"", 'i', 'i', 780, 820, 0.08f},
-                             {"h", 'i', 'i', 820, 780, 0.07f},
-                             {"h", 'i', 'i', 790, 760, 0.07f},
-                             {"h", 'i', 'i', 760, 700, 0.09f}});
-        say("sibi sibi sibi.ogg", {{"s", 'i', 'i', 700, 720, 0.07f},
-                                   {"b", 'i', 'i', 720, 680, 0.08f},
-                                   {"s", 'i', 'i', 720, 740, 0.07f},
-                                   {"b", 'i', 'i', 740, 700, 0.08f},
-                                   {"s", 'i', 'i', 740, 760, 0.07f},
-                                   {"b", 'i', 'i', 760, 660, 0.10f}});
-        say("tuki tuki.ogg", {{"t", 'u', 'u', 620, 600, 0.08f, "k"},
-                              {"", 'i', 'i', 680, 700, 0.08f},
-                              {"t", 'u', 'u', 640, 620, 0.08f, "k"},
-                              {"", 'i', 'i', 700, 640, 0.10f}});
-        say("bmmmm.ogg", {{"b", 'm', 'm', 440, 380, 0.50f}});
-        add("xRollix\\nadych.ogg", [](uint32_t seed) { return Gasp(seed, 0.45f, 1.0f); });
-        add("xRollix\\nadych 2.ogg", [](uint32_t seed) {
-            std::vector<float> out = Gasp(seed, 0.7f, 0.8f);
-            Mix(out, Gasp(seed + 11u, 0.35f, 1.1f), 0.75f, 0.8f);
-            return out;
-        });
-    }
-    // ---- The bean creatures' voices: higher and brighter ----
-    {
-        const float P = 1.45f, F = 1.7f;
-        auto say = [&](const std::string& name, std::vector<TSyllable> word) {
-            add("Fazulky\\Fazulka " + name, [word, P, F](uint32_t seed) { return Speak(word, seed, P, F); });
-        };
-        say("ahoj.ogg", {{"", 'a', 'a', 560, 600, 0.12f}, {"h", 'o', 'i', 620, 520, 0.20f}});
-        say("bum.ogg", {{"b", 'u', 'u', 520, 420, 0.14f, "m"}});
-        say("hwuii.ogg", {{"h", 'u', 'i', 480, 820, 0.40f}});
-        say("pink.ogg", {{"p", 'i', 'i', 700, 740, 0.10f, "k"}});
-        say("tip top.ogg", {{"t", 'i', 'i', 620, 660, 0.08f, "p"}, {"t", 'o', 'o', 560, 500, 0.10f, "p"}});
-        say("tuk.ogg", {{"t", 'u', 'u', 580, 560, 0.09f, "k"}});
-        say("uf.ogg", {{"", 'u', 'u', 560, 460, 0.11f, "f"}});
-        say("uiiiiiiii.ogg", {{"", 'u', 'i', 460, 900, 0.75f}});
-        say("wini wini.ogg", {{"w", 'i', 'i', 600, 640, 0.08f},
-                              {"n", 'i', 'i', 640, 600, 0.09f},
-                              {"w", 'i', 'i', 620, 660, 0.08f},
-                              {"n", 'i', 'i', 660, 560, 0.11f}});
-        say("wini.ogg", {{"w", 'i', 'i', 600, 650, 0.09f}, {"n", 'i', 'i', 650, 560, 0.12f}});
-        say("wintaramparam.ogg", {{"w", 'i', 'i', 560, 600, 0.08f},
-                                  {"t", 'a', 'a', 600, 620, 0.07f},
-                                  {"r", 'a', 'a', 620, 580, 0.08f, "m"},
-                                  {"p", 'a', 'a', 600, 640, 0.07f},
-                                  {"r", 'a', 'a', 640, 520, 0.12f, "m"}});
-        say("yeah.ogg", {{"j", 'e', 'a', 600, 700, 0.26f}});
-        say("yep.ogg", {{"j", 'e', 'e', 640, 600, 0.10f, "p"}});
-    }
-    return r;
+std::function<float(float)> Follow(const TCurve& c) {
+    return [&c](float t) { return c.At(t); };
 }
 
-const std::vector<std::pair<std::string, TRecipe>>& RecipeTable() {
-    static const auto table = Recipes();
-    return table;
+// One part of a recipe, made with the sound's seed.
+std::vector<float> Make(const TSoundNode& n, uint32_t seed) {
+    using K = TSoundNode::TKind;
+    switch (n.Kind) {
+    case K::Silence:
+        return Silence(n.Seconds);
+    case K::Tone:
+        return Tone(n.Seconds, Follow(n.FreqCurve), Follow(n.Env));
+    case K::Hiss:
+        return Hiss(n.Seconds, n.Seed.Apply(seed), Follow(n.FreqCurve), n.Q, Follow(n.Env));
+    case K::Bubble:
+        return Bubble(n.Freq, n.Seconds, n.Rise);
+    case K::Bell:
+        return Bell(n.Freq, n.Seconds);
+    case K::Squeak:
+        return Squeak(n.Freq, n.To, n.Seconds, n.Vibrato);
+    case K::Thump:
+        return Thump(n.Freq, n.Seconds);
+    case K::Shimmer:
+        return Shimmer(n.Notes, n.Seconds, n.Glide,
+                       n.Stagger >= 0.0f ? n.Stagger : n.Seconds / float(n.Notes.size() + 2));
+    case K::Splash:
+        return Splash(n.Seed.Apply(seed), n.Size, n.Acid);
+    case K::Gasp:
+        return Gasp(n.Seed.Apply(seed), n.Seconds, n.Depth);
+    case K::Speak:
+        return Speak(n.Word, n.Seed.Apply(seed), n.Pitch, n.Formants);
+    case K::Scatter: {
+        // Bubbles or drops strewn over a stretch of silence or over a part,
+        // each with its own values drawn from the noise in the order the
+        // recipe gives.
+        std::vector<float> out = n.Layers.empty() ? Silence(n.Seconds) : Make(n.Layers.front().Node, seed);
+        TNoise noise(n.Seed.Apply(seed));
+        auto draw = [&](const TDraw& d) {
+            return d.Drawn ? d.Base + d.Spread * std::fabs(noise.Next()) : d.Base;
+        };
+        auto one = [&](float at) {
+            float offset = 0.0f, f = 0.0f, seconds = 0.0f, gain = 1.0f;
+            for (const TDraw& d : n.Draws) {
+                const float v = draw(d);
+                switch (d.Field) {
+                case TDraw::TField::At:
+                    offset = v;
+                    break;
+                case TDraw::TField::Freq:
+                    f = v;
+                    break;
+                case TDraw::TField::Seconds:
+                    seconds = v;
+                    break;
+                case TDraw::TField::Gain:
+                    gain = v;
+                    break;
+                }
+            }
+            const std::vector<float> element =
+                n.Blips ? Tone(
+                              seconds, [f](float) { return f; }, Decay(n.Tau, n.Attack))
+                        : Bubble(f, seconds, n.Rise);
+            Mix(out, element, at + offset, gain);
+        };
+        if (n.Count > 0) {
+            for (int32_t k = 0; k < n.Count; ++k)
+                one(n.Every * float(k));
+        } else {
+            for (float at = 0.0f; at < n.Until; at += draw(n.Gap))
+                one(at);
+        }
+        return out;
+    }
+    case K::Mix: {
+        std::vector<float> out;
+        for (const TSoundLayer& l : n.Layers) {
+            if (out.empty() && l.At == 0.0f && l.Gain == 1.0f)
+                out = Make(l.Node, seed);
+            else
+                Mix(out, Make(l.Node, seed), l.At, l.Gain);
+        }
+        return out;
+    }
+    case K::Seamless:
+        return Seamless(Make(n.Layers.front().Node, seed), n.Fade);
+    }
+    return Silence(0.0f);
 }
 
 // Loud part: the RMS over the samples above −40 dB of the peak.
@@ -706,13 +436,6 @@ float ActiveRms(const std::vector<float>& s) {
 
 } // namespace
 
-std::vector<std::string> GeneratedSoundNames() {
-    std::vector<std::string> names;
-    for (const auto& [name, recipe] : RecipeTable())
-        names.push_back(name);
-    return names;
-}
-
 float PeakLevel(const std::vector<float>& samples) {
     float peak = 0.0f;
     for (float v : samples)
@@ -728,14 +451,54 @@ float LoudnessDb(const std::vector<float>& samples) {
     return rms > 0.0 ? float(20.0 * std::log10(rms)) : -200.0f;
 }
 
-bool SynthesiseSound(const std::string& name, TGeneratedSound& out) {
-    for (const auto& [n, recipe] : RecipeTable()) {
-        if (n != name) continue;
+std::string TSoundBook::Load(const std::string& dir) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    if (ec) return dir + ": cannot read the recipe folder (" + ec.message() + ")";
+    if (files.empty()) return dir + ": no recipe files (*.json)";
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in) return file.string() + ": cannot read";
+        if (std::string error = Read(file.string(), text.str()); !error.empty()) return error;
+    }
+    return "";
+}
+
+std::string TSoundBook::Read(const std::string& fileName, const std::string& text) {
+    std::vector<TSoundRecipe> read;
+    if (std::string error = ReadSoundRecipes(fileName, text, read); !error.empty()) return error;
+    for (size_t i = 0; i < read.size(); ++i) {
+        auto same = [&](const TSoundRecipe& r) { return r.Name == read[i].Name; };
+        const auto before = std::find_if(Recipes.begin(), Recipes.end(), same);
+        const auto here = std::find_if(read.begin(), read.begin() + std::ptrdiff_t(i), same);
+        if (before != Recipes.end() || here != read.begin() + std::ptrdiff_t(i))
+            return fileName + ": sound \"" + read[i].Name + "\": name: also made by " +
+                   (before != Recipes.end() ? before->File : fileName);
+    }
+    for (TSoundRecipe& r : read)
+        Recipes.push_back(std::move(r));
+    return "";
+}
+
+std::vector<std::string> TSoundBook::Names() const {
+    std::vector<std::string> names;
+    for (const TSoundRecipe& r : Recipes)
+        names.push_back(r.Name);
+    return names;
+}
+
+bool TSoundBook::Synthesise(const std::string& name, TGeneratedSound& out) const {
+    for (const TSoundRecipe& r : Recipes) {
+        if (r.Name != name) continue;
         out = TGeneratedSound{};
-        out.Name = n;
-        out.Loop =
-            n == "FX\\dazd.ogg" || n == "Water\\Bublina vo vode.ogg" || n == "Acid\\Acid Hukot vody.ogg";
-        std::vector<float> s = recipe(NameSeed(n));
+        out.Name = r.Name;
+        out.Loop = r.Loop;
+        std::vector<float> s = Make(r.Make, NameSeed(r.Name));
         // One loudness for all, no peak above the ceiling.
         const float rms = ActiveRms(s), peak = PeakLevel(s);
         float gain = rms > 0.0f ? std::pow(10.0f, TargetLoudnessDb / 20.0f) / rms : 1.0f;

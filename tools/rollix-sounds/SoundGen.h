@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game's sound set, made from nothing: every sound effect the code and the
 // shipped levels name is synthesised here (splashes, bubbles, bursts, gates,
-// ticks, bells, squeaks), normalised to one loudness with short fades, and
-// encoded as Ogg Vorbis with libvorbisenc.
+// ticks, bells, squeaks, the voices) from the recipe files (content/sounds),
+// normalised to one loudness with short fades, and encoded as Ogg Vorbis
+// with libvorbisenc.
 #pragma once
 
+#include "SoundRecipe.h"
 #include "audio/LevelSound.h"
 
 #include <cstdint>
@@ -24,10 +26,26 @@ struct TGeneratedSound {
     bool Loop = false;
 };
 
-// The names of every generated sound, in library order.
-std::vector<std::string> GeneratedSoundNames();
-// Synthesises one sound by name; false for a name the set does not hold.
-bool SynthesiseSound(const std::string& name, TGeneratedSound& out);
+// The recipes of a sound set, read from recipe files.
+class TSoundBook {
+  public:
+    // Reads every "*.json" file of the folder, in the order of their names.
+    // Empty on success; otherwise the first fault, naming the file, the
+    // sound and the field.
+    std::string Load(const std::string& dir);
+    // Adds one recipe file's sounds (fileName labels the messages); nothing
+    // of a faulty file is added. A sound another file (or the same) already
+    // makes is a fault naming both files.
+    std::string Read(const std::string& fileName, const std::string& text);
+
+    // The names of every sound, in library order.
+    std::vector<std::string> Names() const;
+    // Synthesises one sound by name; false for a name the set does not hold.
+    bool Synthesise(const std::string& name, TGeneratedSound& out) const;
+
+  private:
+    std::vector<TSoundRecipe> Recipes;
+};
 
 // Peak (linear, 0 … 1) and loudness (RMS in dB below full scale) of samples.
 float PeakLevel(const std::vector<float>& samples);
