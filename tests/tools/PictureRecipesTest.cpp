@@ -117,6 +117,8 @@ TEST_F(PictureRecipes, ABadFieldIsReportedWithItsFilePictureAndField) {
         {R"({"name": "A\\x.png", "draw": "orb", "dark": [0, 0, 0], "light": [1, 1, 1], "glow": "bright",
              "sign": {"circle": [0, 0, 0.5]}})",
          R"(field "glow": expected "over", "under" or "none")"},
+        {R"({"name": "A\\x.png", "draw": "word sign", "word": "HI", "paint": [1, 1, 1], "font": "/no/such.ttf"})",
+         R"(field "font": cannot open the font /no/such.ttf)"},
         {R"({"name": "A\\x.png", "draw": "ground", "dark": [0, 0, 0], "light": [1, 1, 1], "seed": 1,
              "scatter": "leaves", "scatter cell": 30, "scatter size": 8, "scatter seed": 2})",
          R"(field "scatter cell": expected a divisor)"},

@@ -38,11 +38,19 @@ TGeneratedPicture DrawLeaningPalm(TRecipeFields& f);
 TGeneratedPicture DrawToadstool(TRecipeFields& f);
 TGeneratedPicture DrawCrystals(TRecipeFields& f);
 
-// Figures and signs: "beetle" (frame 1 eyes open, 2 half shut, 3 shut, 4
-// talking), "flying fish", "wings", "diving helmet", "warning sign", "rainbow".
+// Figures and signs: "beetle" and "talking flower" (frame 1 eyes open, 2
+// half shut, 3 shut, 4 talking), "flying fish", "wings", "diving helmet",
+// "warning sign", "rainbow", "quest arrow", "star slot", "word sign" (word,
+// paint, font: a TrueType file, the default sign font unless given) and
+// "page veil".
 TGeneratedPicture DrawBeetle(TRecipeFields& f);
 TGeneratedPicture DrawFlyingFish(TRecipeFields& f);
 TGeneratedPicture DrawWings(TRecipeFields& f);
 TGeneratedPicture DrawDivingHelmet(TRecipeFields& f);
 TGeneratedPicture DrawWarningSign(TRecipeFields& f);
 TGeneratedPicture DrawRainbow(TRecipeFields& f);
+TGeneratedPicture DrawQuestArrow(TRecipeFields& f);
+TGeneratedPicture DrawStarSlot(TRecipeFields& f);
+TGeneratedPicture DrawTalkingFlower(TRecipeFields& f);
+TGeneratedPicture DrawWordSign(TRecipeFields& f);
+TGeneratedPicture DrawPageVeil(TRecipeFields& f);

@@ -229,6 +229,11 @@ const std::map<std::string, TDraw>& Primitives() {
         {"wings", DrawWings},
         {"diving helmet", DrawDivingHelmet},
         {"warning sign", DrawWarningSign},
+        {"quest arrow", DrawQuestArrow},
+        {"star slot", DrawStarSlot},
+        {"talking flower", DrawTalkingFlower},
+        {"word sign", DrawWordSign},
+        {"page veil", DrawPageVeil},
     };
     return primitives;
 }

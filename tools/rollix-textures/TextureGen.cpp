@@ -4,10 +4,8 @@
 
 #include "CharacterPictures.h"
 #include "HudPictures.h"
-#include "MenuPictures.h"
 #include "Orb.h"
 #include "PictureKit.h"
-#include "QuestPictures.h"
 #include "physics/VecMath.h"
 
 #include <algorithm>
@@ -1228,8 +1226,5 @@ std::vector<TGeneratedPicture> GenerateGamePictures() {
         BoostOrb("Boosts\\diver.png", TBoostSign::Diver, {0.02f, 0.12f, 0.4f}, {0.45f, 0.7f, 1.0f}));
     // The status line's bars, arrow and keys, and the boost icons.
     AddHudPictures(all);
-    AddQuestPictures(all);
-    // The menu levels' signs and the veil behind an open page.
-    AddMenuPictures(all, DefaultSignFont);
     return all;
 }
