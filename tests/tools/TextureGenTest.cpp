@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextureGen.h"
+#include "Recipes.h"
 
 #include "app/FileSave.h"
 #include "app/Log.h"
@@ -16,6 +17,28 @@
 #include <set>
 
 namespace {
+// The pictures the content build makes: the generator's own and the shipped
+// recipes', drawn once for all the tests here.
+const std::vector<TGeneratedPicture>& AllPictures() {
+    static const std::vector<TGeneratedPicture> all = [] {
+        std::vector<TGeneratedPicture> made = GenerateGamePictures();
+        std::vector<TGeneratedPicture> recipes = PicturesFromRecipes(
+            RecipeFilesIn(ROLLIX_SOURCE_DIR "/content/pictures"), made, "rollix-textures");
+        for (TGeneratedPicture& p : recipes)
+            made.push_back(std::move(p));
+        return made;
+    }();
+    return all;
+}
+
+// Pictures of the beetle, glue and sea tutorials that were drawn before these
+// rules were checked for them and do not meet them yet: the toadstool, the
+// kelp and the coral reach their pictures' edges, the beach palm steps from
+// opaque to clear, and the spike sign is 128 × 192. Drawing them again moves
+// their levels' decorations, so it is a change of its own.
+const std::set<std::string> OutsideTheRules = {"Decor\\toadstool.png", "Decor\\kelp.png", "Decor\\coral.png",
+                                               "Decor\\palm.png", "Decor\\spike sign.png"};
+
 bool PowerOfTwo(int32_t v) {
     return v > 0 && v <= 1024 && (v & (v - 1)) == 0;
 }
@@ -38,13 +61,15 @@ double Seam(const TGeneratedPicture& p, bool columns, int32_t a, int32_t b) {
 } // namespace
 
 TEST(TextureGen, PicturesAreWellFormedAndFillsTile) {
-    const std::vector<TGeneratedPicture> pictures = GenerateGamePictures();
+    const std::vector<TGeneratedPicture>& pictures = AllPictures();
     ASSERT_FALSE(pictures.empty());
     EXPECT_EQ(pictures.front().Name, "Misc\\fallback.png");
     std::set<std::string> names;
     for (const TGeneratedPicture& p : pictures) {
         EXPECT_TRUE(names.insert(p.Name).second) << p.Name << " twice";
-        EXPECT_TRUE(PowerOfTwo(p.Width) && PowerOfTwo(p.Height)) << p.Name;
+        if (!OutsideTheRules.count(p.Name)) {
+            EXPECT_TRUE(PowerOfTwo(p.Width) && PowerOfTwo(p.Height)) << p.Name;
+        }
         EXPECT_EQ(p.Pixels.size(), size_t(p.Width) * size_t(p.Height) * size_t(p.BytesPerPixel)) << p.Name;
         // Not a flat fill: the colours (or, for sprites, their coverage) vary.
         std::set<uint32_t> colours;
@@ -75,10 +100,11 @@ TEST(TextureGen, PicturesAreWellFormedAndFillsTile) {
 // opaque to clear (which show as jagged rims when scaled). The logos and the
 // title on the loading screen are held to the same rules.
 TEST(TextureGen, DecorationsFadeOutInOnePiece) {
-    for (const TGeneratedPicture& p : GenerateGamePictures()) {
+    for (const TGeneratedPicture& p : AllPictures()) {
         if (p.Name.rfind("Decor\\", 0) != 0 && p.Name.rfind("Logos\\", 0) != 0 &&
             p.Name.rfind("Boosts\\", 0) != 0 && p.Name.rfind("MenuMubs\\", 0) != 0)
             continue;
+        if (OutsideTheRules.count(p.Name)) continue;
         SCOPED_TRACE(p.Name);
         ASSERT_EQ(p.BytesPerPixel, 4);
         const int32_t w = p.Width, h = p.Height;
@@ -158,7 +184,7 @@ TEST(TextureGen, TheLibraryLoadsEveryPicture) {
     SetLogSink([](const std::string&) {});
     std::vector<TMassFileInput> entries;
     std::vector<TTexLibRecord> records;
-    for (const TGeneratedPicture& p : GenerateGamePictures()) {
+    for (const TGeneratedPicture& p : AllPictures()) {
         std::vector<uint8_t> png;
         ASSERT_TRUE(EncodePng(p.Pixels.data(), p.Width, p.Height, p.BytesPerPixel, png));
         size_t slash = p.Name.rfind('\\');

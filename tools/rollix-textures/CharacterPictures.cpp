@@ -15,10 +15,8 @@ using namespace picture_kit;
 constexpr int32_t Side = 128;
 constexpr float FaceScale = 1.3f;
 
-// Coverage of a shape edge at signed distance d (negative inside), one pixel soft.
-float Cover(float d, float softness = 1.0f / (Side * FaceScale)) {
-    return Clamp01(0.5f - d / softness);
-}
+// A face's shape edges are one picture pixel soft.
+constexpr float FaceSoft = 1.0f / (Side * FaceScale);
 
 // A body's look: its colour, how glossy and clear it is, and its pattern.
 enum class TSuit { Body, AcidCoat, Diver };
@@ -72,31 +70,31 @@ TColour PaintFace(TColour c, float u, float v, const TFace& face, TColour ink) {
             const float dx = (u - ex) * float(side);
             const float strokeY = ey + 0.02f * (dx / 0.045f);
             const float d = std::hypot(std::max(std::fabs(u - ex) - 0.04f, 0.0f), v - strokeY) - 0.009f;
-            c = Mix(c, ink, Cover(d));
+            c = Mix(c, ink, Cover(d, FaceSoft));
             continue;
         }
         const float ry = 0.075f * std::max(face.EyeOpen, 0.0f), rx = 0.055f;
         if (ry < 0.012f) {
             // Shut: a thin lid line with a little downward curve.
             const float d = ArcDistance(u, v, ex, ey + 0.005f, 0.045f, 0.012f) - 0.008f;
-            c = Mix(c, ink, Cover(d));
+            c = Mix(c, ink, Cover(d, FaceSoft));
             continue;
         }
         const float outline = EllipseDistance(u, v, ex, ey, rx + 0.01f, ry + 0.01f);
-        c = Mix(c, ink, Cover(outline));
-        c = Mix(c, white, Cover(EllipseDistance(u, v, ex, ey, rx, ry)));
+        c = Mix(c, ink, Cover(outline, FaceSoft));
+        c = Mix(c, white, Cover(EllipseDistance(u, v, ex, ey, rx, ry), FaceSoft));
         const float px = ex + face.LookX, py = ey + 0.012f * face.EyeOpen;
         const float pr = std::min(0.032f, ry * 0.6f);
-        c = Mix(c, ink, Cover(EllipseDistance(u, v, px, py, pr, pr)));
-        c = Mix(c, white, Cover(EllipseDistance(u, v, px - 0.012f, py - 0.014f, 0.009f, 0.009f)));
+        c = Mix(c, ink, Cover(EllipseDistance(u, v, px, py, pr, pr), FaceSoft));
+        c = Mix(c, white, Cover(EllipseDistance(u, v, px - 0.012f, py - 0.014f, 0.009f, 0.009f), FaceSoft));
     }
     if (face.MouthOpen > 0) {
         const float d = EllipseDistance(u, v, 0.5f, 0.6f, face.MouthOpen * 0.8f, face.MouthOpen);
-        c = Mix(c, ink, Cover(d - 0.008f));
-        c = Mix(c, {0.55f, 0.12f, 0.14f}, Cover(d + 0.004f));
+        c = Mix(c, ink, Cover(d - 0.008f, FaceSoft));
+        c = Mix(c, {0.55f, 0.12f, 0.14f}, Cover(d + 0.004f, FaceSoft));
     } else {
         const float d = ArcDistance(u, v, 0.5f, 0.565f, 0.07f, face.Smile) - 0.009f;
-        c = Mix(c, ink, Cover(d));
+        c = Mix(c, ink, Cover(d, FaceSoft));
     }
     return c;
 }
@@ -127,8 +125,8 @@ TGeneratedPicture Character(const std::string& name, const TMaterialLook& look, 
                 // Dark rubber suit with a round glass visor over the face.
                 c = Mix({0.08f, 0.12f, 0.22f}, {0.14f, 0.20f, 0.34f}, grain * 0.5f);
                 const float visor = EllipseDistance(u, v, 0.5f, 0.5f, 0.24f, 0.22f);
-                c = Mix(c, {0.75f, 0.62f, 0.25f}, Cover(visor - 0.02f)); // brass rim
-                c = Mix(c, Mix(look.Base, {0.55f, 0.8f, 0.95f}, 0.35f), Cover(visor));
+                c = Mix(c, {0.75f, 0.62f, 0.25f}, Cover(visor - 0.02f, FaceSoft)); // brass rim
+                c = Mix(c, Mix(look.Base, {0.55f, 0.8f, 0.95f}, 0.35f), Cover(visor, FaceSoft));
                 break;
             }
             }

@@ -6,6 +6,7 @@
 // game draws them in tints them; light comes from the upper left.
 #include "HudPictures.h"
 
+#include "Orb.h"
 #include "PictureKit.h"
 
 #include <array>
@@ -42,11 +43,6 @@ float Polygon(float x, float y, const std::vector<std::array<float, 2>>& p) {
             inside = !inside;
     }
     return inside ? -d : d;
-}
-
-// Coverage of a shape at a distance, smoothed over a pixel.
-float Cover(float d) {
-    return Clamp01(0.5f - d);
 }
 
 // A lit body: brighter to the upper left, a rim of light there and a shade
@@ -234,25 +230,16 @@ float IconSign(int32_t sign, float u, float v) {
 TGeneratedPicture BoostIcon(int32_t type, const TIconStyle& style) {
     char name[48];
     std::snprintf(name, sizeof name, "BoostIcons\\BoostIcon%02d.png", type);
-    const int32_t size = 64;
-    TCanvas c(name, size, size, 4);
-    const float centre = size / 2.0f, unit = size * 0.42f;
-    for (int32_t y = 0; y < size; ++y)
-        for (int32_t x = 0; x < size; ++x) {
-            const float u = (float(x) + 0.5f - centre) / unit, v = (float(y) + 0.5f - centre) / unit;
-            const float r = std::hypot(u, v), d = (r - 1) * unit;
-            const float lit = Clamp01(0.75f - 0.45f * (u + v) / 1.4f - 0.25f * r * r);
-            TColour col = Mix(style.Dark, style.Light, lit);
-            col = Mix(col, {1, 1, 1}, Clamp01(1 + d / 2.0f) * 0.25f);
-            const float shadow = IconSign(style.Sign, u - 0.05f, v - 0.05f) * unit;
-            col = Mix(col, Scale(style.Dark, 0.5f), Cover(shadow / 1.5f) * 0.6f);
-            const float s = IconSign(style.Sign, u, v) * unit;
-            col = Mix(col, Mix({1, 0.97f, 0.9f}, style.Light, 0.3f), Cover(s / 1.2f));
-            const float spot = Clamp01(1 - std::hypot(u + 0.42f, v + 0.46f) / 0.3f);
-            col = Mix(col, {1, 1, 1}, spot * spot * 0.8f);
-            c.Set(x, y, col, Cover(d / 1.2f));
-        }
-    return std::move(c.P);
+    TOrbLook look;
+    look.Dark = style.Dark;
+    look.Light = style.Light;
+    look.Unit = 0.42f;
+    look.Glow = TOrbGlow::None;
+    look.RimWidth = 2.0f;
+    look.Rim = 0.25f;
+    look.SignMix = 0.3f;
+    look.SignSlope = 0;
+    return Orb(name, 64, look, [&style](float u, float v) { return IconSign(style.Sign, u, v); });
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // rollix-textures: writes the game's generated pictures and the texture
-// library index below OUTDIR ("Textures\..." becomes OUTDIR/...).
+// library index below OUTDIR ("Textures\..." becomes OUTDIR/...): the
+// pictures drawn by the generator itself, then those of the recipe files
+// (a folder stands for its "*.json" files in name order).
 //
-//   rollix-textures OUTDIR
-#include "GlueSeaPictures.h"
+//   rollix-textures OUTDIR [RECIPES…]
 #include "MenuPictures.h"
+#include "Recipes.h"
 #include "TextureGen.h"
-#include "TutorialDPictures.h"
-#include "TutorialEPictures.h"
 
 #include "app/FileSave.h"
 #include "assets/PictureWrite.h"
@@ -22,8 +22,8 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: rollix-textures OUTDIR\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: rollix-textures OUTDIR [RECIPES...]\n");
         return 2;
     }
     const std::filesystem::path out = std::filesystem::absolute(argv[1]);
@@ -31,9 +31,19 @@ int main(int argc, char** argv) {
     std::vector<TGeneratedPicture> pictures;
     try {
         pictures = GenerateGamePictures();
-        AddTutorialDPictures(pictures);
-        AddTutorialEPictures(pictures);
-        AddGlueSeaPictures(pictures);
+        std::vector<std::string> recipes;
+        for (int i = 2; i < argc; ++i) {
+            if (std::filesystem::is_directory(argv[i])) {
+                const std::vector<std::string> files = RecipeFilesIn(argv[i]);
+                recipes.insert(recipes.end(), files.begin(), files.end());
+            } else {
+                recipes.push_back(argv[i]);
+            }
+        }
+        std::vector<TGeneratedPicture> made =
+            PicturesFromRecipes(recipes, pictures, "rollix-textures itself");
+        for (TGeneratedPicture& p : made)
+            pictures.push_back(std::move(p));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rollix-textures: %s\n", e.what());
         return 1;

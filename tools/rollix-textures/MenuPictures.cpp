@@ -15,12 +15,6 @@ using namespace picture_kit;
 
 const char* const DefaultSignFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-// The pages' own colours, so a sign reads as the page it opens.
-const TSignWord MenuSignWords[6] = {
-    {"PLAY", 1.00f, 0.93f, 0.62f}, {"SETTINGS", 0.72f, 0.86f, 1.00f}, {"EXIT", 1.00f, 0.72f, 0.66f},
-    {"WEB", 0.66f, 0.95f, 0.90f},  {"LEVELS", 0.80f, 1.00f, 0.70f},   {"ZESTARS", 1.00f, 0.84f, 0.45f},
-};
-
 namespace {
 
 // Coverage of a line of text, one float a pixel, the baseline at Ascent.
@@ -112,14 +106,11 @@ float RoundBox(float x, float y, float cx, float cy, float hw, float hh, float r
 // A painted board of two planks hung by two nails, lit from the upper left
 // with a soft shadow down to the right, and the word on it in its paint with
 // a dark shadow, so it reads from afar.
-TGeneratedPicture Sign(TLetterer& letters, const TSignWord& word) {
+TGeneratedPicture Sign(const std::string& name, TLetterer& letters, const std::string& word, TColour paint) {
     const int32_t w = 256, h = 128;
-    std::string lower = word.Word;
-    for (char& ch : lower)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    TCanvas c("MenuLevels\\sign " + lower + ".png", w, h, 4);
+    TCanvas c(name, w, h, 4);
     const float cx = 128, cy = 64, hw = 118, hh = 50, radius = 14;
-    const TTextMask text = letters.Fit(word.Word, 64, 204, 70);
+    const TTextMask text = letters.Fit(word, 64, 204, 70);
     // The ink's box within the mask, to centre what shows rather than the advance.
     int32_t inkTop = text.Height, inkBottom = 0, inkLeft = text.Width, inkRight = 0;
     for (int32_t y = 0; y < text.Height; ++y)
@@ -129,7 +120,6 @@ TGeneratedPicture Sign(TLetterer& letters, const TSignWord& word) {
                 inkLeft = std::min(inkLeft, x), inkRight = std::max(inkRight, x);
             }
     const float tx = cx - float(inkLeft + inkRight + 1) / 2, ty = cy + 2 - float(inkTop + inkBottom + 1) / 2;
-    const TColour paint{word.R, word.G, word.B};
     const TColour woodDark{0.30f, 0.18f, 0.09f}, woodLight{0.62f, 0.43f, 0.24f};
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
@@ -184,9 +174,9 @@ TGeneratedPicture Sign(TLetterer& letters, const TSignWord& word) {
 // The veil behind an open page: deep night blue, nearly opaque (the signs
 // of the scene must not show through the page's text), a touch
 // lighter at the top; a faint dither keeps the stretch from banding.
-TGeneratedPicture PageVeil() {
+TGeneratedPicture Veil(const std::string& name) {
     const int32_t size = 64;
-    TCanvas c("MenuLevels\\page veil.png", size, size, 4);
+    TCanvas c(name, size, size, 4);
     for (int32_t y = 0; y < size; ++y)
         for (int32_t x = 0; x < size; ++x) {
             const float v = float(y) / float(size - 1);
@@ -257,11 +247,14 @@ float Ridge(float x, float base, float amp, float freq, uint32_t seed) {
 
 } // namespace
 
-void AddMenuPictures(std::vector<TGeneratedPicture>& pictures, const std::string& fontPath) {
+TGeneratedPicture WordSign(const std::string& name, const std::string& word, float paintR, float paintG,
+                           float paintB, const std::string& fontPath) {
     TLetterer letters(fontPath);
-    for (const TSignWord& word : MenuSignWords)
-        pictures.push_back(Sign(letters, word));
-    pictures.push_back(PageVeil());
+    return Sign(name, letters, word, {paintR, paintG, paintB});
+}
+
+TGeneratedPicture PageVeil(const std::string& name) {
+    return Veil(name);
 }
 
 TGeneratedPicture EndScreen(const std::vector<TGeneratedPicture>& pictures, const std::string& fontPath) {

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The menu levels' pictures: the word signs over their gates
-// ("MenuLevels\sign play.png" …), the veil that darkens the scene behind an open page,
-// and the farewell picture of the exit screen.
+// The menu levels' picture primitives: a word sign to hang over a gate
+// ("MenuLevels\sign play.png" …) and the veil that darkens the scene behind
+// an open page (their recipes are in content/pictures), and the farewell
+// picture of the exit screen.
 #pragma once
 
 #include "TextureGen.h"
@@ -10,16 +11,13 @@
 #include <string>
 #include <vector>
 
-// The words the signs carry, each in its own picture "MenuLevels\sign " +
-// the word in lower case + ".png".
-struct TSignWord {
-    const char* Word;
-    float R, G, B; // the paint of the letters
-};
-extern const TSignWord MenuSignWords[6];
+// A painted board with the word on it in `paint`, lettered with the font
+// file; throws std::runtime_error when the font cannot be read.
+TGeneratedPicture WordSign(const std::string& name, const std::string& word, float paintR, float paintG,
+                           float paintB, const std::string& fontPath);
 
-// The signs and the page veil, from the letters of the font file.
-void AddMenuPictures(std::vector<TGeneratedPicture>& pictures, const std::string& fontPath);
+// The veil behind an open page.
+TGeneratedPicture PageVeil(const std::string& name);
 
 // "Credits\zestars_endscreen_1024.jpg": 1024 × 768, three bytes a pixel,
 // the night meadow with the game's title (taken from the pictures already

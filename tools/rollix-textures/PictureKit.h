@@ -7,10 +7,12 @@
 #include "TextureGen.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace picture_kit {
 
@@ -51,6 +53,60 @@ inline float Smooth(float t) {
 
 inline float SmoothStep(float a, float b, float v) {
     return Smooth(Clamp01((v - a) / (b - a)));
+}
+
+// Coverage of a shape whose signed distance (negative inside) is d, with an
+// edge `soft` wide: the one edge every picture's shapes are drawn with.
+inline float Cover(float d, float soft = 1.0f) {
+    return Clamp01(0.5f - d / soft);
+}
+
+// Distance from (x, y) to the segment a–b.
+inline float Segment(float x, float y, float ax, float ay, float bx, float by) {
+    const float px = x - ax, py = y - ay, ex = bx - ax, ey = by - ay;
+    const float len2 = ex * ex + ey * ey;
+    const float t = len2 > 0 ? Clamp01((px * ex + py * ey) / len2) : 0.0f;
+    return std::hypot(px - ex * t, py - ey * t);
+}
+
+// A segment with round ends of radius r: negative inside.
+inline float Capsule(float x, float y, float ax, float ay, float bx, float by, float r) {
+    return Segment(x, y, ax, ay, bx, by) - r;
+}
+
+// Where along a → b the point lies (0 … 1 on the segment) and how far from it.
+inline void Along(float x, float y, float ax, float ay, float bx, float by, float& t, float& d) {
+    const float px = x - ax, py = y - ay, ex = bx - ax, ey = by - ay;
+    t = (px * ex + py * ey) / (ex * ex + ey * ey);
+    d = std::hypot(px - ex * Clamp01(t), py - ey * Clamp01(t));
+}
+
+// Signed distance to an ellipse, close enough for edges of a few pixels.
+inline float Ellipse(float x, float y, float cx, float cy, float rx, float ry) {
+    return (std::hypot((x - cx) / rx, (y - cy) / ry) - 1) * std::min(rx, ry);
+}
+
+// The largest distance past one side of a convex polygon given clockwise on
+// screen (Y down): negative inside.
+inline float Convex(float x, float y, const std::vector<std::array<float, 2>>& p) {
+    float d = -1e9f;
+    const size_t n = p.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto& a = p[i];
+        const auto& b = p[(i + 1) % n];
+        const float ex = b[0] - a[0], ey = b[1] - a[1];
+        d = std::max(d, ((x - a[0]) * ey - (y - a[1]) * ex) / std::hypot(ex, ey));
+    }
+    return d;
+}
+
+// The diffuse light of a height field's slope: dzdx, dzdy in height per
+// pixel, light from the upper left and a little towards the viewer.
+inline float Lambert(float dzdx, float dzdy) {
+    const float nx = -dzdx, ny = -dzdy, nz = 1.0f;
+    const float n = std::sqrt(nx * nx + ny * ny + nz * nz);
+    const float lx = -0.55f, ly = -0.6f, lz = 0.58f; // normalised enough
+    return std::max(0.0f, (nx * lx + ny * ly + nz * lz) / n);
 }
 
 inline uint32_t Hash(int32_t x, int32_t y, uint32_t seed) {

@@ -3,12 +3,9 @@
 #include "TextureGen.h"
 
 #include "CharacterPictures.h"
-#include "HeavenLagoonPictures.h"
 #include "HudPictures.h"
-#include "MenuPictures.h"
+#include "Orb.h"
 #include "PictureKit.h"
-#include "QuestPictures.h"
-#include "TutorialAPictures.h"
 #include "physics/VecMath.h"
 
 #include <algorithm>
@@ -247,14 +244,6 @@ TGeneratedPicture StarSprite(const std::string& name, int32_t size, TColour colo
 
 // ---- Decorations: soft silhouettes lit from the upper left ----
 
-// Distance from p to the segment a–b.
-float SegmentDistance(float px, float py, float ax, float ay, float bx, float by) {
-    const float dx = bx - ax, dy = by - ay;
-    const float len2 = dx * dx + dy * dy;
-    const float t = len2 > 0 ? Clamp01(((px - ax) * dx + (py - ay) * dy) / len2) : 0.0f;
-    return std::hypot(px - ax - dx * t, py - ay - dy * t);
-}
-
 // A four-pointed twinkle of radius r laid over the canvas (four bytes a
 // pixel) at (sx, sy): a soft core in colour with its rays.
 void Twinkle(TCanvas& c, float sx, float sy, float r, TColour colour) {
@@ -271,15 +260,6 @@ void Twinkle(TCanvas& c, float sx, float sy, float r, TColour colour) {
             const TPixel out = Over(below, colour, star * star * 1.2f);
             c.Set(x, y, out.C, out.A);
         }
-}
-
-// The diffuse light of a height field's slope: dzdx, dzdy in height per
-// pixel, light from the upper left and a little towards the viewer.
-float Lambert(float dzdx, float dzdy) {
-    const float nx = -dzdx, ny = -dzdy, nz = 1.0f;
-    const float n = std::sqrt(nx * nx + ny * ny + nz * nz);
-    const float lx = -0.55f, ly = -0.6f, lz = 0.58f; // normalised enough
-    return std::max(0.0f, (nx * lx + ny * ly + nz * lz) / n);
 }
 
 struct TBlob {
@@ -376,8 +356,8 @@ TGeneratedPicture Tree(const std::string& name, uint32_t seed) {
             float trunk = std::fabs(px - trunkX) - halfWidth;
             if (py > 496) trunk = std::max(trunk, py - 496);
             if (py < 236) trunk = std::max(trunk, 236 - py);
-            trunk = std::min(trunk, SegmentDistance(px, py, 126, 320, 80, 230) - 6);
-            trunk = std::min(trunk, SegmentDistance(px, py, 130, 300, 180, 215) - 5);
+            trunk = std::min(trunk, Segment(px, py, 126, 320, 80, 230) - 6);
+            trunk = std::min(trunk, Segment(px, py, 130, 300, 180, 215) - 5);
             if (trunk < 3) {
                 const float across = Clamp01((px - trunkX + halfWidth) / (2 * halfWidth));
                 const float bark = TileNoise(px / 6, py / 40, 64, 3, seed + 9);
@@ -613,7 +593,7 @@ struct TLetter {
 };
 
 float StrokeDistance(const TStroke& s, float x, float y, float scaleX, float scaleY) {
-    if (!s.Arc) return SegmentDistance(x, y, s.X0 * scaleX, s.Y0 * scaleY, s.X1 * scaleX, s.Y1 * scaleY);
+    if (!s.Arc) return Segment(x, y, s.X0 * scaleX, s.Y0 * scaleY, s.X1 * scaleX, s.Y1 * scaleY);
     // An elliptic arc, measured in the ellipse's own round space and scaled
     // back by the smaller radius (close enough for strokes of even width).
     const float rx = s.X1 * scaleX, ry = s.RadiusY * scaleY;
@@ -731,7 +711,7 @@ TGeneratedPicture VortanLogo() {
             at(k, ax, ay);
             at(k + 1, bx, by);
             const float t = (float(k) + 0.5f) / float(n);
-            best = std::min(best, SegmentDistance(x, y, ax, ay, bx, by) - (1.5f + 6.5f * std::sin(t * PiF)));
+            best = std::min(best, Segment(x, y, ax, ay, bx, by) - (1.5f + 6.5f * std::sin(t * PiF)));
         }
         return best;
     };
@@ -1081,12 +1061,6 @@ enum class TBoostSign { Key, Door, Checkpoint, Teleport, Scaler, Morpher, Diver 
 
 // The signs on the boost orbs, as signed distances (negative inside) in the
 // orb's units: the orb is one unit in radius, the sign sits within 0.6 of it.
-float Capsule(float u, float v, float ax, float ay, float bx, float by, float r) {
-    const float px = u - ax, py = v - ay, ex = bx - ax, ey = by - ay;
-    const float t = Clamp01((px * ex + py * ey) / (ex * ex + ey * ey));
-    return std::hypot(px - ex * t, py - ey * t) - r;
-}
-
 float Rect(float u, float v, float cx, float cy, float hw, float hh) {
     const float dx = std::fabs(u - cx) - hw, dy = std::fabs(v - cy) - hh;
     return std::hypot(std::max(dx, 0.0f), std::max(dy, 0.0f)) + std::min(std::max(dx, dy), 0.0f);
@@ -1142,34 +1116,12 @@ float BoostSign(TBoostSign sign, float u, float v) {
 // in shade, a thin rim), and the boost's sign on it in light, with a shadow
 // down to the right so it reads at a glance.
 TGeneratedPicture BoostOrb(const std::string& name, TBoostSign sign, TColour dark, TColour light) {
-    const int32_t size = 128;
-    TCanvas c(name, size, size, 4);
-    const float centre = float(size) / 2, unit = float(size) * 0.4f;
-    for (int32_t y = 0; y < size; ++y)
-        for (int32_t x = 0; x < size; ++x) {
-            const float u = (float(x) + 0.5f - centre) / unit, v = (float(y) + 0.5f - centre) / unit;
-            const float r = std::hypot(u, v), d = (r - 1) * unit;
-            TPixel p;
-            const float glow = Clamp01(1 - r / 1.22f);
-            p = Over(p, light, glow * glow * 0.5f);
-            if (d < 1.5f) {
-                // Lit from the upper left: brighter toward (-0.5, -0.5), shade toward the lower right.
-                const float lit = Clamp01(0.75f - 0.45f * (u + v) / 1.4f - 0.25f * r * r);
-                TColour col = Mix(dark, light, lit);
-                col = Mix(col, {1, 1, 1}, Clamp01(1 + d / 2.5f) * 0.3f);
-                const float shadow = BoostSign(sign, u - 0.05f, v - 0.05f) * unit;
-                col = Mix(col, Scale(dark, 0.5f), Clamp01(0.5f - shadow / 1.5f) * 0.6f);
-                const float s = BoostSign(sign, u, v) * unit;
-                col =
-                    Mix(col, Mix({1, 0.97f, 0.9f}, light, 0.25f + 0.2f * (u + v)), Clamp01(0.5f - s / 1.2f));
-                const float spot = Clamp01(1 - std::hypot(u + 0.42f, v + 0.46f) / 0.3f);
-                col = Mix(col, {1, 1, 1}, spot * spot * 0.8f);
-                p = Over(p, col, Clamp01(0.5f - d / 1.2f));
-            }
-            c.Set(x, y, p.C, p.A);
-        }
-    return std::move(c.P);
+    TOrbLook look;
+    look.Dark = dark;
+    look.Light = light;
+    return Orb(name, 128, look, [sign](float u, float v) { return BoostSign(sign, u, v); });
 }
+
 // The star gate: a ring of light with five soft arms swirling into a bright
 // core, a golden star at its heart and a glow round it all. It reads as a way
 // through rather than as a star to collect.
@@ -1274,11 +1226,5 @@ std::vector<TGeneratedPicture> GenerateGamePictures() {
         BoostOrb("Boosts\\diver.png", TBoostSign::Diver, {0.02f, 0.12f, 0.4f}, {0.45f, 0.7f, 1.0f}));
     // The status line's bars, arrow and keys, and the boost icons.
     AddHudPictures(all);
-    AddQuestPictures(all);
-    // The menu levels' signs and the veil behind an open page.
-    AddMenuPictures(all, DefaultSignFont);
-    AddTutorialAPictures(all);
-    // The cloud land's and the lagoon's own pictures.
-    AddHeavenLagoonPictures(all);
     return all;
 }
