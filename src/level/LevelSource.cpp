@@ -4,10 +4,13 @@
 
 #include "assets/ByteStream.h"
 #include "assets/TexLib.h"
+#include "assets/Texts.h"
 #include "gameplay/Boost.h"
 #include "gameplay/LevelBoosts.h"
 #include "level/Level.h"
 #include "physics/VecMath.h"
+#include "render/DropEmitter.h"
+#include "render/ParticleTracks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -149,10 +152,55 @@ class TPlace {
 
     // A field the reader does not know is most likely a misspelt one.
     void Only(const json& o, std::initializer_list<const char*> fields) const {
+        Only(o, std::vector<const char*>(fields));
+    }
+    void Only(const json& o, const std::vector<const char*>& fields) const {
         if (!o.is_object()) Fail("(object)", "expected an object");
         for (auto it = o.begin(); it != o.end(); ++it)
             if (std::none_of(fields.begin(), fields.end(), [&](const char* f) { return it.key() == f; }))
                 Fail(it.key(), "unknown field");
+    }
+
+    // A whole number within lo … hi.
+    int32_t IntegerIn(const json& o, const char* field, int32_t fallback, int32_t lo, int32_t hi) const {
+        const int32_t v = Integer(o, field, fallback);
+        if (v < lo || v > hi) Fail(field, "must be " + std::to_string(lo) + ".." + std::to_string(hi));
+        return v;
+    }
+
+    // A number that is 0 or more.
+    float NotNegative(const json& o, const char* field, float fallback) const {
+        const float v = Number(o, field, fallback);
+        if (v < 0) Fail(field, "must be 0 or more");
+        return v;
+    }
+
+    // A pair of whole numbers [a, b] with lo <= a <= b <= hi.
+    std::array<int32_t, 2> Span(const json& o, const char* field, std::array<int32_t, 2> fallback, int32_t lo,
+                                int32_t hi) const {
+        if (!o.is_object() || !o.contains(field)) return fallback;
+        const json& v = o.at(field);
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer())
+            Fail(field, "expected [from, to] whole numbers");
+        const int64_t a = v[0].get<int64_t>(), b = v[1].get<int64_t>();
+        if (a < lo || b > hi || a > b)
+            Fail(field, "expected " + std::to_string(lo) + " <= from <= to <= " + std::to_string(hi));
+        return {int32_t(a), int32_t(b)};
+    }
+
+    // A box [left, top, right, bottom] of finite numbers.
+    TBox2 Box(const json& o, const char* field, TBox2 fallback) const {
+        if (!o.is_object() || !o.contains(field)) return fallback;
+        const json& v = o.at(field);
+        if (!v.is_array() || v.size() != 4 ||
+            !std::all_of(v.begin(), v.end(), [](const json& x) { return x.is_number(); }))
+            Fail(field, "expected [left, top, right, bottom]");
+        float b[4];
+        for (size_t k = 0; k < 4; ++k) {
+            b[k] = float(v[k].get<double>());
+            if (!std::isfinite(b[k])) Fail(field, "expected finite numbers");
+        }
+        return {b[0], b[1], b[2], b[3]};
     }
 
     const json& List(const json& o, const char* field) const {
@@ -166,6 +214,50 @@ class TPlace {
     const std::string& Source;
     std::string Object;
 };
+
+// The keys each kind of source object takes; the field test and the
+// documentation follow these lists.
+const std::vector<const char*> WindFields = {
+    "name",     "from",        "to",        "cone",      "strength",      "shape",     "animation",
+    "frames",   "inner",       "omni",      "playerTriggered", "wholeBody", "onDelay",  "offDelay",
+    "followsBoost", "active",  "particles", "followsPlayer", "needsBoost", "pushesBodies", "brake"};
+const std::vector<const char*> LightFields = {"name",        "at",    "colour", "radius", "height",
+                                              "layers",      "cycle", "flash",  "boost",  "directional"};
+const std::vector<const char*> LightCycleFields = {"colours", "min", "random", "sequential"};
+const std::vector<const char*> LightFlashFields = {"times", "startPhase"};
+const std::vector<const char*> BoostFields = {
+    "name",      "type",       "points",     "sound",      "shape",         "target",        "param1",
+    "param2",    "keyItem",    "autoUse",    "requiredKey", "minPoints",    "menuPage",      "duration",
+    "switches",  "activation", "group",      "respawn",    "startsHidden",  "uses",          "links",
+    "questCount", "flash",     "tint",       "tintBlend",  "showSound",     "voice",         "light",
+    "takeSoundSlot", "showSoundSlot", "lightColour", "rampTicks"};
+const std::vector<const char*> SoundFields = {"name",     "sample",      "at",         "near",     "far",
+                                              "volume",   "pitch",       "nearPitch",  "farPitch", "depth",
+                                              "loop",     "wobble",      "randomPitch", "boost",   "followBoost",
+                                              "pause",    "disabled",    "keepHome"};
+const std::vector<const char*> AnimationFields = {"name",      "object",      "minDuration", "randomDuration",
+                                                  "linear",    "randomOrder", "curvedPaths", "waiting",
+                                                  "frames"};
+const std::vector<const char*> AnimationFrameFields = {"offset", "box"};
+const std::vector<const char*> EmitterFields = {
+    "name",          "at",               "span",           "velocity",         "sizeMin",
+    "sizeMax",       "sizeChange",       "spread",         "speedSpread",      "startColour",
+    "endColour",     "nearWater",        "interval",       "intervalRandom",   "contacts",
+    "push",          "hitChance",        "bounceMin",      "bounceMax",        "dent",
+    "texture",       "bounceLoss",       "bounceBack",     "fadeInStep",       "fadeOutStep",
+    "gravity",       "carry",            "steerTrack",     "randomSteerStart", "speedTrack",
+    "drawStyle",     "velocityFactor",   "burst",          "object",           "drawBehind",
+    "waterImpact",   "emissionMode",     "fireOnShow",     "fireOnHide",       "fireOnLightUp",
+    "fireAtStart",   "fireOnEffectEnd",  "fireOnDeath",    "carriedOff",       "carriedOn",
+    "stateOff",      "stateOn",          "layer",          "boost",            "terrain",
+    "bounceSound",   "waterSound",       "contactSound",   "emitSound",        "bounceSoundSlot",
+    "waterSoundSlot", "contactSoundSlot", "emitSoundSlot", "cycling",          "startsOff",
+    "on",            "off",              "initialPhase",   "wind",             "ownWindOnly",
+    "playerWinds",   "windFactor",       "windBox",        "character",        "goalBox",
+    "goalCount",     "followCarrier",    "collisionQuest", "releaseQuest",     "whileAnimation",
+    "source",        "rateMode",         "rateStart",      "rate",             "activationDistance",
+    "caption"};
+const std::vector<const char*> CaptionFields = {"text", "hold", "colour", "onFire"};
 
 std::string ItemName(const char* section, size_t i, const json& item) {
     std::string name = std::string(section) + "[" + std::to_string(i) + "]";
@@ -199,6 +291,8 @@ void ReadHeader(const json& src, const TPlace& at, TLevel& level) {
     // A scene that plays by itself (the intro, the outro): the keys do not
     // steer the character.
     h.NoPlayerControl = at.Flag(src, "noPlayerControl", false);
+    // The characters keep one face and say nothing of their own.
+    h.NoFaceAnimations = at.Flag(src, "noFaceAnimations", false);
     // The boosts the help screen explains, by their picture and text number.
     const json& help = at.List(src, "helpBoosts");
     if (help.size() > size_t(MaxHelpBoosts)) at.Fail("helpBoosts", "at most 10 boosts");
@@ -454,7 +548,7 @@ void ReadWaters(const json& src, const std::string& file, TLevel& level) {
     }
 }
 
-int32_t ObjectIndex(const TPlace& at, const TLevel& level, const std::string& name);
+int32_t ObjectIndex(const TPlace& at, const TLevel& level, const std::string& name, const char* field = "shape");
 
 void ReadWinds(const json& src, const std::string& file, TLevel& level) {
     const TPlace top(file, "winds");
@@ -462,7 +556,7 @@ void ReadWinds(const json& src, const std::string& file, TLevel& level) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& w = list[i];
         const TPlace at(file, ItemName("winds", i, w));
-        at.Only(w, {"name", "from", "to", "cone", "strength", "shape", "animation", "frames"});
+        at.Only(w, WindFields);
         auto wind = std::make_unique<TWind>();
         wind->BaseOrigin = wind->Origin = at.PointField(w, "from", {}, true);
         wind->BaseTarget = wind->Target = at.PointField(w, "to", {}, true);
@@ -471,6 +565,26 @@ void ReadWinds(const json& src, const std::string& file, TLevel& level) {
         // A quest of the wind's name switches it on.
         wind->Name = at.Text(w, "name", "");
         if (w.contains("shape")) wind->LinkedShapeIndex = ObjectIndex(at, level, at.Text(w, "shape", ""));
+        // Within the inner radius the wind blows at full strength.
+        wind->InnerRadius = at.NotNegative(w, "inner", wind->InnerRadius);
+        // An omni wind blows every way from its origin, not in a cone.
+        wind->Omni = at.Flag(w, "omni", wind->Omni);
+        // Switched on while the player is inside it, after onDelay ticks;
+        // off offDelay ticks after the player left.
+        wind->PlayerTriggered = at.Flag(w, "playerTriggered", wind->PlayerTriggered);
+        wind->OnDelay = at.IntegerIn(w, "onDelay", wind->OnDelay, 0, INT32_MAX);
+        wind->OffDelay = at.IntegerIn(w, "offDelay", wind->OffDelay, 0, INT32_MAX);
+        wind->WholeBody = at.Flag(w, "wholeBody", wind->WholeBody);
+        wind->AffectsParticles = at.Flag(w, "particles", wind->AffectsParticles);
+        wind->FollowsPlayer = at.Flag(w, "followsPlayer", wind->FollowsPlayer);
+        wind->PushesBodies = at.Flag(w, "pushesBodies", wind->PushesBodies);
+        wind->Brake = at.NotNegative(w, "brake", wind->Brake);
+        // Blowing while the boost of its object shows, or while the player
+        // carries that boost's effect.
+        wind->FollowsBoost = at.Flag(w, "followsBoost", false);
+        wind->NeedsCarriedBoost = at.Flag(w, "needsBoost", false);
+        for (const char* f : {"followsBoost", "needsBoost"})
+            if (w.contains(f) && wind->LinkedShapeIndex < 0) at.Fail(f, "needs the wind's \"shape\"");
         // A wind that blows with an animation: while the frames [from, to] of
         // the named animation show on its object; still until then.
         if (w.contains("animation")) {
@@ -489,8 +603,68 @@ void ReadWinds(const json& src, const std::string& file, TLevel& level) {
         } else if (w.contains("frames")) {
             at.Fail("frames", "only with an \"animation\"");
         }
+        // A quest of the wind's name switches a still wind on.
+        wind->StartsActive = wind->Active = at.Flag(w, "active", wind->StartsActive);
         level.Winds.push_back(std::move(wind));
     }
+}
+
+int32_t BoostIndex(const TPlace& at, const json& src, const char* field, const std::string& name);
+
+// A point light; one that belongs to a boost sits at the boost's object and
+// names no boost of its own.
+void ReadLight(const TPlace& at, const json& l, const json& src, const TLevel& level, bool ofBoost,
+               TLight& light) {
+    std::vector<const char*> fields = LightFields;
+    if (ofBoost) std::erase_if(fields, [](const char* f) { return std::string(f) == "boost"; });
+    at.Only(l, fields);
+    const TVec2 p = at.PointField(l, "at", {}, !ofBoost);
+    // A directional light shines from far away in its direction.
+    light.Position = {p.X, p.Y, 0.0f, at.Flag(l, "directional", false) ? 0.0f : 1.0f};
+    light.StoredColor = at.FloatColour(l, "colour", {1, 1, 1, 1});
+    // How high above the level it hangs: 128 is level with it, lower is closer.
+    light.Height = at.Number(l, "height", light.Height);
+    light.SetRadius(at.NotNegative(l, "radius", light.Radius));
+    // The layers it lights, from and to (the playing layer only by default).
+    const auto layers = at.Span(l, "layers", {0, 0}, level.Layers.MinNumber, level.Layers.MaxNumber);
+    light.LayerMin = layers[0];
+    light.LayerMax = layers[1];
+    // A light that changes its colour now and then, among the colours given.
+    if (l.contains("cycle")) {
+        const TPlace cycle(at.Source, at.Object + ".cycle");
+        const json& c = l["cycle"];
+        cycle.Only(c, LightCycleFields);
+        light.Cycle = 1;
+        const json& colours = cycle.List(c, "colours");
+        if (colours.empty()) cycle.Fail("colours", "name at least one colour");
+        for (const json& colour : colours) {
+            const auto f = cycle.FloatColour(json{{"colours", colour}}, "colours", {});
+            light.Colors.push_back({f[0], f[1], f[2], f[3]});
+        }
+        light.CycleMin = cycle.IntegerIn(c, "min", light.CycleMin, 0, INT32_MAX);
+        light.CycleRandom = cycle.IntegerIn(c, "random", light.CycleRandom, 0, INT32_MAX);
+        light.Sequential = cycle.Flag(c, "sequential", false);
+    }
+    // A flickering light: four phases, each a minimum and a random number of ticks.
+    if (l.contains("flash")) {
+        const TPlace flash(at.Source, at.Object + ".flash");
+        const json& f = l["flash"];
+        flash.Only(f, LightFlashFields);
+        light.Flash = true;
+        const json& times = flash.Need(f, "times");
+        if (!times.is_array() || times.size() != light.FlashTimes.size() ||
+            !std::all_of(times.begin(), times.end(),
+                         [](const json& t) { return t.is_number_integer() && t.get<int64_t>() >= 0 &&
+                                                    t.get<int64_t>() <= INT32_MAX; }))
+            flash.Fail("times", "expected 8 whole numbers 0 or more: minimum and random ticks of 4 phases");
+        for (size_t k = 0; k < light.FlashTimes.size(); ++k)
+            light.FlashTimes[k] = times[k].get<int32_t>();
+        light.FlashStartPhase = flash.IntegerIn(f, "startPhase", 0, 0, 3);
+    }
+    // A light of the lights list may follow a boost: dark until it shows.
+    if (!ofBoost && l.contains("boost")) light.BoostIndex = BoostIndex(at, src, "boost", at.Text(l, "boost", ""));
+    light.UpdateZ();
+    light.UpdateBox();
 }
 
 void ReadLights(const json& src, const std::string& file, TLevel& level) {
@@ -499,13 +673,8 @@ void ReadLights(const json& src, const std::string& file, TLevel& level) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& l = list[i];
         const TPlace at(file, ItemName("lights", i, l));
-        at.Only(l, {"name", "at", "colour", "radius"});
         auto light = std::make_unique<TLight>(&level.Lights);
-        const TVec2 p = at.PointField(l, "at", {}, true);
-        light->Position = {p.X, p.Y, 0.0f, 1.0f};
-        light->StoredColor = at.FloatColour(l, "colour", {1, 1, 1, 1});
-        light->SetRadius(at.Number(l, "radius", light->Radius));
-        light->UpdateZ();
+        ReadLight(at, l, src, level, false, *light);
         level.Lights.PointLights.push_back(std::move(light));
     }
 }
@@ -528,10 +697,10 @@ void ReadCharacters(const json& src, const std::string& file, TLevel& level) {
     }
 }
 
-int32_t ObjectIndex(const TPlace& at, const TLevel& level, const std::string& name) {
+int32_t ObjectIndex(const TPlace& at, const TLevel& level, const std::string& name, const char* field) {
     for (size_t i = 0; i < level.SplineObjects.size(); ++i)
         if (level.SplineObjects[i]->Name == name) return int32_t(i);
-    at.Fail("shape", "no object named \"" + name + "\"");
+    at.Fail(field, "no object named \"" + name + "\"");
 }
 
 // Whether a type reads its parameter 1 or 2 as a float (the others as a whole
@@ -598,15 +767,76 @@ void ReadMenuPage(const TPlace& at, const json& b, const TLevel& level, TBoost& 
     boost.SetBlockInt(MenuPageOffset, page);
 }
 
+int32_t SoundId(const TPlace& at, const json& o, const json& src, const TLevel& level, const char* field);
+
+// What a boost does besides its type: when it shows, what it shows with it,
+// what it sounds and looks like.
+void ReadBoostExtras(const TPlace& at, const json& b, const json& src, const TLevel& level, int32_t self,
+                     TBoost& boost) {
+    // Hidden until a quest or another boost shows it.
+    boost.StartsHidden = at.Flag(b, "startsHidden", false) ? 1 : 0;
+    // How often a taken boost comes back (0: every time).
+    boost.Uses = at.IntegerIn(b, "uses", 0, 0, INT32_MAX);
+    // Takes until the quests that wait for the boost are told.
+    boost.QuestCount = at.IntegerIn(b, "questCount", 0, 0, INT32_MAX);
+    // The boosts that show when this one is taken.
+    for (const json& n : at.List(b, "links")) {
+        if (!n.is_string()) at.Fail("links", "expected a list of boost names");
+        const int32_t linked = BoostIndex(at, src, "links", n.get<std::string>());
+        if (linked == self) at.Fail("links", "a boost cannot show itself");
+        if (std::find(boost.Links.begin(), boost.Links.end(), linked) == boost.Links.end())
+            boost.Links.push_back(linked);
+    }
+    // A key item flashes the level's light in this colour when taken.
+    const TRgba flash = at.Colour(b, "flash", {0, 0, 0, 0});
+    boost.FlashColour = {flash.R, flash.G, flash.B, flash.A};
+    // Taking it moves the level's light toward the tint by the blend (0..1).
+    const TRgba tint = at.Colour(b, "tint", {0, 0, 0, 0});
+    boost.TintColour = {tint.R, tint.G, tint.B, tint.A};
+    boost.TintBlend = at.Number(b, "tintBlend", 0.0f);
+    if (boost.TintBlend < 0 || boost.TintBlend > 1) at.Fail("tintBlend", "must be 0..1");
+    boost.ShowSound = at.Text(b, "showSound", "");
+    // What the player says when taking it.
+    boost.VoiceName = at.Text(b, "voice", "");
+    if (b.contains("light")) {
+        const TPlace light(at.Source, at.Object + ".light");
+        TLight l;
+        ReadLight(light, b["light"], src, level, true, l);
+        TByteWriter out;
+        l.Write(out);
+        boost.LightRecord = out.Bytes;
+    }
+    // Placed sounds (by name) that lend the take and show sounds their
+    // volume, range and pauses.
+    if (b.contains("takeSoundSlot")) boost.TakeSoundSlot = SoundId(at, b, src, level, "takeSoundSlot");
+    if (b.contains("showSoundSlot")) boost.ShowSoundSlot = SoundId(at, b, src, level, "showSoundSlot");
+    // The Rollix light's colour sits where switches A … C are.
+    if (b.contains("lightColour")) {
+        if (boost.Type != BoostType::RollixLight) at.Fail("lightColour", "only for a Rollix light (type 4)");
+        if (b.contains("switches") || b.contains("param1"))
+            at.Fail("lightColour", "a Rollix light keeps its colour where switches and param1 are");
+        const TRgba c = at.Colour(b, "lightColour", {});
+        boost.TypeBlock[1] = c.R;
+        boost.TypeBlock[2] = c.G;
+        boost.TypeBlock[3] = c.B;
+        boost.TypeBlock[4] = c.A;
+    }
+    // How long a Slower/Faster ramps its roll factor, in ticks.
+    if (b.contains("rampTicks")) {
+        if (boost.Type != BoostType::SlowerFaster) at.Fail("rampTicks", "only for a Slower/Faster (type 10)");
+        if (b.contains("switches") || b.contains("group"))
+            at.Fail("rampTicks", "a Slower/Faster keeps its ticks where switches D, E, F and the group are");
+        boost.SetBlockInt(12, at.IntegerIn(b, "rampTicks", 0, 0, INT32_MAX));
+    }
+}
+
 void ReadBoosts(const json& src, const std::string& file, TLevel& level) {
     const TPlace top(file, "boosts");
     const json& list = top.List(src, "boosts");
     for (size_t i = 0; i < list.size(); ++i) {
         const json& b = list[i];
         const TPlace at(file, ItemName("boosts", i, b));
-        at.Only(b, {"name", "type", "points", "sound", "shape", "target", "param1", "param2", "keyItem",
-                    "autoUse", "requiredKey", "minPoints", "menuPage", "duration", "switches", "activation",
-                    "group", "respawn"});
+        at.Only(b, BoostFields);
         auto boost = std::make_unique<TBoost>();
         boost->Type = at.Integer(b, "type", 0, true);
         if (boost->Type < 0 || boost->Type >= BoostTypeCount)
@@ -650,6 +880,7 @@ void ReadBoosts(const json& src, const std::string& file, TLevel& level) {
             ReadMenuPage(at, b, level, *boost);
         }
         if (b.contains("shape")) boost->ShapeIndices = {ObjectIndex(at, level, at.Text(b, "shape", ""))};
+        ReadBoostExtras(at, b, src, level, int32_t(i), *boost);
         level.Boosts.Items.push_back(std::move(boost));
     }
 }
@@ -660,10 +891,37 @@ void ReadSounds(const json& src, const std::string& file, TLevel& level) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& s = list[i];
         const TPlace at(file, ItemName("sounds", i, s));
-        at.Only(s, {"name", "sample", "at"});
+        at.Only(s, SoundFields);
         auto sound = std::make_unique<TLevelSound>(level.NextSoundId++);
         sound->SampleName = at.Text(s, "sample", "", true);
         sound->Position = sound->HomePosition = at.PointField(s, "at", {}, true);
+        TSoundParams& p = sound->Params;
+        // Full volume within near, silent beyond far.
+        p.NearDistance = at.NotNegative(s, "near", p.NearDistance);
+        p.FarDistance = at.NotNegative(s, "far", p.FarDistance);
+        if (p.FarDistance < p.NearDistance) at.Fail("far", "must not be below \"near\"");
+        p.VolumePercent = at.IntegerIn(s, "volume", p.VolumePercent, 0, 1000);
+        p.PitchPercent = at.Number(s, "pitch", p.PitchPercent);
+        if (!(p.PitchPercent > 0 && p.PitchPercent <= 1000)) at.Fail("pitch", "must be above 0, at most 1000");
+        // Pitch in percent at the near and far distances (0: the pitch above).
+        p.NearPitch = at.NotNegative(s, "nearPitch", p.NearPitch);
+        p.FarPitch = at.NotNegative(s, "farPitch", p.FarPitch);
+        p.Depth = at.Number(s, "depth", p.Depth);
+        p.Loop = at.Flag(s, "loop", false) ? 1 : 0;
+        sound->Wobble = p.Wobble = at.Flag(s, "wobble", false) ? 1 : 0;
+        // Each repeat's pitch lies between the pitch and this one.
+        sound->RandomPitch = at.NotNegative(s, "randomPitch", 0.0f);
+        // A sound attached to a boost plays while it shows, and may follow it.
+        if (s.contains("boost")) sound->BoostIndex = BoostIndex(at, src, "boost", at.Text(s, "boost", ""));
+        sound->FollowBoost = at.Flag(s, "followBoost", false) ? 1 : 0;
+        if (sound->FollowBoost && sound->BoostIndex < 0) at.Fail("followBoost", "needs the sound's \"boost\"");
+        // Ticks between repeats: from, to.
+        const auto pause = at.Span(s, "pause", {0, 0}, 0, INT32_MAX);
+        sound->PauseMin = pause[0];
+        sound->PauseMax = pause[1];
+        sound->Disabled = at.Flag(s, "disabled", false) ? 1 : 0;
+        // It stays where it was placed even when it follows its boost.
+        sound->KeepHome = at.Flag(s, "keepHome", false) ? 1 : 0;
         level.LevelSounds.push_back(std::move(sound));
     }
 }
@@ -687,12 +945,26 @@ void ReadMusic(const json& src, const std::string& file, TLevel& level) {
     level.FileExtras.HasLevelMusic = true;
 }
 
+// An item by the name it has in one of the source's lists.
+int32_t NamedIndex(const TPlace& at, const json& src, const char* list, const char* what, const char* field,
+                   const std::string& name) {
+    const json& items = at.List(src, list);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].is_object() && items[i].contains("name") && items[i]["name"].is_string() &&
+            items[i]["name"].get<std::string>() == name)
+            return int32_t(i);
+    at.Fail(field, std::string("no ") + what + " named \"" + name + "\"");
+}
+
 // A boost by the name it has in the source's boost list.
 int32_t BoostIndex(const TPlace& at, const json& src, const char* field, const std::string& name) {
-    const json& boosts = at.List(src, "boosts");
-    for (size_t i = 0; i < boosts.size(); ++i)
-        if (boosts[i].is_object() && boosts[i].value("name", std::string()) == name) return int32_t(i);
-    at.Fail(field, "no boost named \"" + name + "\"");
+    return NamedIndex(at, src, "boosts", "boost", field, name);
+}
+
+// The id of a placed sound named in the field; the sounds are read first.
+int32_t SoundId(const TPlace& at, const json& o, const json& src, const TLevel& level, const char* field) {
+    const int32_t i = NamedIndex(at, src, "sounds", "sound", field, at.Text(o, field, ""));
+    return level.LevelSounds[size_t(i)]->Id;
 }
 
 std::vector<int32_t> BoostList(const TPlace& at, const json& src, const json& q, const char* field) {
@@ -788,12 +1060,267 @@ void ReadQuests(const json& src, const std::string& file, TLevel& level) {
     }
 }
 
+// The four splines of a box, as FrameWithBox lays them.
+void BoxOutline(TBox2 b, TOutline& shape) {
+    const float a = (b.Right - b.Left) / 3, c = (b.Bottom - b.Top) / 3;
+    shape[0].CopyShape(TSpline::CreateFromPoints({b.Left, b.Top}, {a, 0}, {b.Right, b.Top}, {-a, 0}));
+    shape[1].CopyShape(TSpline::CreateFromPoints({b.Right, b.Top}, {0, c}, {b.Right, b.Bottom}, {0, -c}));
+    shape[2].CopyShape(TSpline::CreateFromPoints({b.Right, b.Bottom}, {-a, 0}, {b.Left, b.Bottom}, {a, 0}));
+    shape[3].CopyShape(TSpline::CreateFromPoints({b.Left, b.Bottom}, {0, -c}, {b.Left, b.Top}, {0, c}));
+}
+
+// An object moved through key frames: each frame is the object's outline
+// moved by an offset, or the outline of a box.
+void ReadAnimations(const json& src, const std::string& file, TLevel& level) {
+    const TPlace top(file, "animations");
+    const json& list = top.List(src, "animations");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& a = list[i];
+        const TPlace at(file, ItemName("animations", i, a));
+        at.Only(a, AnimationFields);
+        const std::string objectName = at.Text(a, "object", "", true);
+        TSplineObj& object = *level.SplineObjects[size_t(ObjectIndex(at, level, objectName, "object"))];
+        if (object.Animation) at.Fail("object", "\"" + objectName + "\" has an animation already");
+        const json& frames = at.Need(a, "frames");
+        if (!frames.is_array() || frames.size() < 2) at.Fail("frames", "expected a list of 2 or more key frames");
+        TSplineAnim& anim = *level.SplineAnims.Add(&object);
+        // A quest of this name starts a waiting animation.
+        anim.Name = at.Text(a, "name", "");
+        anim.StartsWaiting = at.Flag(a, "waiting", false);
+        if (anim.StartsWaiting && anim.Name.empty()) at.Fail("waiting", "needs the animation's \"name\"");
+        // Each move between key frames lasts minDuration and up to
+        // randomDuration more milliseconds.
+        anim.MinDuration = at.IntegerIn(a, "minDuration", anim.MinDuration, 0, INT32_MAX);
+        anim.RandomDuration = at.IntegerIn(a, "randomDuration", anim.RandomDuration, 0, INT32_MAX);
+        anim.Linear = at.Flag(a, "linear", false) ? 1 : 0;
+        anim.Order = at.Flag(a, "randomOrder", false) ? 1 : 0;
+        anim.CurvedPaths = at.Flag(a, "curvedPaths", false);
+        anim.Frames.clear();
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const TPlace fp(file, at.Object + ".frames[" + std::to_string(k) + "]");
+            const json& f = frames[k];
+            fp.Only(f, AnimationFrameFields);
+            anim.InsertFrame(int32_t(k));
+            TOutline& shape = anim.Frames[k].Shape;
+            if (f.contains("offset") == f.contains("box")) fp.Fail("(frame)", "expected an \"offset\" or a \"box\"");
+            if (f.contains("offset")) {
+                const TVec2 d = fp.PointField(f, "offset", {});
+                for (size_t j = 0; j < 4; ++j)
+                    shape[j].CopyShape(object.Splines[j]);
+                TranslateOutline(shape.data(), 4, d.X, d.Y);
+            } else {
+                const TBox2 b = fp.Box(f, "box", {});
+                if (!(b.Right > b.Left) || !(b.Bottom > b.Top))
+                    fp.Fail("box", "right and bottom must lie beyond left and top");
+                BoxOutline(b, shape);
+            }
+            LinkRing(shape.data(), 4);
+        }
+        anim.RebuildPaths(-1, true);
+        anim.BackupFrames = anim.Frames;
+    }
+}
+
+int32_t QuestIndex(const TPlace& at, const json& src, const json& o, const char* field) {
+    return NamedIndex(at, src, "quests", "quest", field, at.Text(o, field, ""));
+}
+
+// A placed particle emitter (drips, sparks, bubbles, collectibles) and its
+// drop system; its links to objects, boosts, winds, characters, sounds,
+// quests and other emitters are by name.
+void ReadEmitter(const TPlace& at, const json& e, const json& src, const TLevel& level, int32_t self,
+                 TParticleSystem& s) {
+    at.Only(e, EmitterFields);
+    TDrops_Emiter& d = static_cast<TDrops_Emiter&>(*s.Emitter);
+    const auto flag = [&](const char* field, uint8_t& v) { v = at.Flag(e, field, v != 0) ? 1 : 0; };
+    const auto byteIn = [&](const char* field, uint8_t& v, int32_t hi) { v = uint8_t(at.IntegerIn(e, field, v, 0, hi)); };
+    const auto colour = [&](const char* field, TColor4 fallback) {
+        const TRgba c = at.Colour(e, field, {fallback.R, fallback.G, fallback.B, fallback.A});
+        return TColor4{c.R, c.G, c.B, c.A};
+    };
+    const auto pair = [&](const char* field, int32_t& a, int32_t& b) {
+        if (!e.contains(field)) return;
+        const json& v = e.at(field);
+        if (!v.is_array() || v.size() != 2 ||
+            !std::all_of(v.begin(), v.end(), [](const json& x) {
+                return x.is_number_integer() && x.get<int64_t>() >= 0 && x.get<int64_t>() <= INT32_MAX;
+            }))
+            at.Fail(field, "expected [minimum, random] whole numbers 0 or more");
+        a = v[0].get<int32_t>();
+        b = v[1].get<int32_t>();
+    };
+    // Where particles start: along the segment from at to at + span.
+    d.Position = at.PointField(e, "at", {}, true);
+    d.Span = at.PointField(e, "span", d.Span);
+    d.StartVelocity = at.PointField(e, "velocity", d.StartVelocity);
+    d.SizeMin = at.NotNegative(e, "sizeMin", d.SizeMin);
+    d.SizeMax = at.NotNegative(e, "sizeMax", d.SizeMax);
+    if (d.SizeMax < d.SizeMin) at.Fail("sizeMax", "must not be below \"sizeMin\"");
+    d.SizeChange = at.Number(e, "sizeChange", d.SizeChange);
+    if (d.SizeChange < -10000 || d.SizeChange > 10000) at.Fail("sizeChange", "must be -10000..10000");
+    d.SpreadAngle = at.Number(e, "spread", d.SpreadAngle);
+    d.SpeedSpread = at.Number(e, "speedSpread", d.SpeedSpread);
+    d.SetColours(colour("startColour", d.StartColour), colour("endColour", d.EndColour));
+    flag("nearWater", d.NearWater);
+    // Ticks between emissions: interval and up to intervalRandom more.
+    d.Interval = at.IntegerIn(e, "interval", d.Interval, 0, INT32_MAX);
+    d.IntervalRandom = at.IntegerIn(e, "intervalRandom", d.IntervalRandom, 0, INT32_MAX);
+    d.Contacts = at.IntegerIn(e, "contacts", d.Contacts, 0, INT32_MAX);
+    d.PushFactor = at.Number(e, "push", d.PushFactor);
+    d.HitChance = at.Number(e, "hitChance", d.HitChance);
+    if (d.HitChance < 0 || d.HitChance > 1) at.Fail("hitChance", "must be 0..1");
+    d.BounceMin = at.Number(e, "bounceMin", d.BounceMin);
+    d.BounceMax = at.Number(e, "bounceMax", d.BounceMax);
+    d.DentStrength = at.Number(e, "dent", d.DentStrength);
+    if (const TMyTexture* t = at.Texture(e, "texture", false)) {
+        s.TextureName = t->Name;
+        s.Texture = TexLib.TextureByName(t->Name);
+    }
+    d.BounceLoss = at.Number(e, "bounceLoss", d.BounceLoss);
+    d.BounceBack = at.Number(e, "bounceBack", d.BounceBack);
+    byteIn("fadeInStep", d.FadeInStep, 255);
+    byteIn("fadeOutStep", d.FadeOutStep, 255);
+    s.Gravity = at.Number(e, "gravity", s.Gravity);
+    d.CarryFactor = at.Number(e, "carry", d.CarryFactor);
+    // The tracks particles steer and speed along (0: none).
+    byteIn("steerTrack", d.SteerTrack, SteerTrackCount);
+    flag("randomSteerStart", d.RandomSteerStart);
+    byteIn("speedTrack", d.SpeedTrack, SpeedTrackCount);
+    byteIn("drawStyle", d.DrawStyle, 4);
+    d.VelocityFactor = at.Number(e, "velocityFactor", d.VelocityFactor);
+    if (d.VelocityFactor == 0) at.Fail("velocityFactor", "must not be 0");
+    d.BurstCount = at.IntegerIn(e, "burst", d.BurstCount, 0, INT32_MAX);
+    // The object it emits from (its outline, its triangles, or a character
+    // by emissionMode 0, 1, 2); the index counts from 1.
+    if (e.contains("object")) d.ShapeIndex = ObjectIndex(at, level, at.Text(e, "object", ""), "object") + 1;
+    flag("drawBehind", d.DrawBehind);
+    d.WaterImpact = at.Number(e, "waterImpact", d.WaterImpact);
+    byteIn("emissionMode", d.EmissionMode, 2);
+    flag("fireOnShow", d.FireOnShow);
+    flag("fireOnHide", d.FireOnHide);
+    flag("fireOnLightUp", d.FireOnLightUp);
+    flag("fireAtStart", d.FireAtStart);
+    flag("fireOnEffectEnd", d.FireOnEffectEnd);
+    flag("fireOnDeath", d.FireOnDeath);
+    flag("carriedOff", d.CarriedOff);
+    flag("carriedOn", d.CarriedOn);
+    flag("stateOff", d.StateOff);
+    flag("stateOn", d.StateOn);
+    s.Layer = at.Integer(e, "layer", s.Layer);
+    CheckLayer(at, level, s.Layer);
+    if (e.contains("boost")) d.BoostIndex = BoostIndex(at, src, "boost", at.Text(e, "boost", ""));
+    // Particles bounce off the terrain unless it is false.
+    uint8_t terrain = d.TerrainCollision;
+    flag("terrain", terrain);
+    d.TerrainCollision = terrain;
+    s.BounceSound = at.Text(e, "bounceSound", s.BounceSound);
+    s.WaterSound = at.Text(e, "waterSound", s.WaterSound);
+    s.ContactSound = at.Text(e, "contactSound", s.ContactSound);
+    s.EmitSound = at.Text(e, "emitSound", s.EmitSound);
+    if (e.contains("bounceSoundSlot")) s.BounceSoundId = SoundId(at, e, src, level, "bounceSoundSlot");
+    if (e.contains("waterSoundSlot")) s.WaterSoundId = SoundId(at, e, src, level, "waterSoundSlot");
+    if (e.contains("contactSoundSlot")) s.ContactSoundId = SoundId(at, e, src, level, "contactSoundSlot");
+    if (e.contains("emitSoundSlot")) s.EmitSoundId = SoundId(at, e, src, level, "emitSoundSlot");
+    // On and off in turns: each phase lasts a minimum and a random number of ticks.
+    flag("cycling", d.Cycling);
+    flag("startsOff", d.StartsOff);
+    pair("on", d.OnMin, d.OnRange);
+    pair("off", d.OffMin, d.OffRange);
+    d.InitialPhase = at.IntegerIn(e, "initialPhase", d.InitialPhase, 0, INT32_MAX);
+    if (e.contains("wind")) d.WindIndex = NamedIndex(at, src, "winds", "wind", "wind", at.Text(e, "wind", ""));
+    flag("ownWindOnly", d.OwnWindOnly);
+    flag("playerWinds", d.PlayerWinds);
+    s.WindFactor = at.Number(e, "windFactor", s.WindFactor);
+    flag("windBox", s.WindBox);
+    if (e.contains("character")) {
+        d.CharacterIndex = at.Integer(e, "character", 0);
+        if (d.CharacterIndex < 0 || d.CharacterIndex >= level.Characters.Count())
+            at.Fail("character", "no such character");
+    }
+    // Particles that reach the goal box count toward goalCount.
+    s.GoalBox = at.Box(e, "goalBox", s.GoalBox);
+    s.GoalCount = at.IntegerIn(e, "goalCount", s.GoalCount, 0, INT32_MAX);
+    flag("followCarrier", d.FollowCarrier);
+    if (e.contains("collisionQuest")) {
+        QuestIndex(at, src, e, "collisionQuest");
+        s.CollisionQuest = at.Text(e, "collisionQuest", "");
+    }
+    if (e.contains("releaseQuest")) {
+        QuestIndex(at, src, e, "releaseQuest");
+        s.ReleaseQuest = at.Text(e, "releaseQuest", "");
+    }
+    flag("whileAnimation", d.WhileAnimation);
+    // Emits on the particles of another emitter.
+    if (e.contains("source")) {
+        d.SourceIndex = NamedIndex(at, src, "emitters", "emitter", "source", at.Text(e, "source", ""));
+        if (d.SourceIndex == self) at.Fail("source", "an emitter cannot emit on its own particles");
+    }
+    flag("rateMode", d.RateMode);
+    d.RateStart = at.Number(e, "rateStart", d.RateStart);
+    d.Rate = at.Number(e, "rate", d.Rate);
+    d.ActivationDistance = at.NotNegative(e, "activationDistance", d.ActivationDistance);
+    if (e.contains("caption")) {
+        // A text shown where the emitter fires.
+        const TPlace cp(at.Source, at.Object + ".caption");
+        const json& c = e["caption"];
+        cp.Only(c, CaptionFields);
+        s.Caption = Utf8ToUtf16(cp.Text(c, "text", "", true));
+        if (s.Caption.empty()) cp.Fail("text", "expected a text");
+        s.CaptionHold = cp.IntegerIn(c, "hold", s.CaptionHold, 0, INT32_MAX);
+        const TRgba colour = cp.Colour(c, "colour", {s.CaptionColour.R, s.CaptionColour.G, s.CaptionColour.B,
+                                                     s.CaptionColour.A});
+        s.CaptionColour = {colour.R, colour.G, colour.B, colour.A};
+        s.CaptionOnFire = cp.Flag(c, "onFire", false) ? 1 : 0;
+    }
+}
+
+void ReadEmitters(const json& src, const std::string& file, TLevel& level) {
+    const TPlace top(file, "emitters");
+    const json& list = top.List(src, "emitters");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const TPlace at(file, ItemName("emitters", i, list[i]));
+        auto system = CreateDropSystem();
+        ReadEmitter(at, list[i], src, level, int32_t(i), *system);
+        level.DropSystems.push_back(std::move(system));
+    }
+}
+
+// Per boost type, the take sound a boost whose sound is "default" plays.
+void ReadTypeSounds(const json& src, const std::string& file, TLevel& level) {
+    if (!src.contains("boostTypeSounds")) return;
+    const TPlace at(file, "boostTypeSounds");
+    const json& m = src["boostTypeSounds"];
+    if (!m.is_object()) at.Fail("boostTypeSounds", "expected an object of type number: sound");
+    for (auto it = m.begin(); it != m.end(); ++it) {
+        const std::string& key = it.key();
+        if (key.empty() || key.size() > 2 || !std::all_of(key.begin(), key.end(), ::isdigit) ||
+            std::stoi(key) >= BoostTypeCount)
+            at.Fail(key, "a boost type number 0.." + std::to_string(BoostTypeCount - 1));
+        level.Boosts.TypeSounds[size_t(std::stoi(key))] = at.Text(m, key.c_str(), "");
+    }
+    level.Boosts.HasTypeSounds = true;
+}
+
 const char* const KnownFields[] = {
-    "title",  "targetScore", "bonusSeconds", "gravity", "noTurbo",     "noPlayerControl", "camera",
-    "sky",    "fog",         "layers",       "terrain", "decorations", "waters",          "winds",
-    "lights", "characters",  "boosts",       "sounds",  "music",       "quests",          "helpBoosts"};
+    "title",      "targetScore", "bonusSeconds", "gravity",  "noTurbo",  "noPlayerControl", "camera",
+    "sky",        "fog",         "layers",       "terrain",  "decorations", "waters",       "winds",
+    "lights",     "characters",  "boosts",       "sounds",   "music",    "quests",          "helpBoosts",
+    "noFaceAnimations", "animations", "emitters", "boostTypeSounds"};
 
 } // namespace
+
+std::vector<std::string> LevelSourceFields(const std::string& kind) {
+    static const std::vector<std::pair<std::string, const std::vector<const char*>*>> kinds = {
+        {"boosts", &BoostFields},          {"sounds", &SoundFields},
+        {"lights", &LightFields},          {"lights.cycle", &LightCycleFields},
+        {"lights.flash", &LightFlashFields}, {"winds", &WindFields},
+        {"animations", &AnimationFields},  {"animations.frames", &AnimationFrameFields},
+        {"emitters", &EmitterFields},      {"emitters.caption", &CaptionFields}};
+    if (kind == "level") return {std::begin(KnownFields), std::end(KnownFields)};
+    for (const auto& [name, fields] : kinds)
+        if (name == kind) return {fields->begin(), fields->end()};
+    return {};
+}
 
 TCompileResult CompileLevelSource(const std::string& text, const std::string& sourceName) {
     TCompileResult result;
@@ -819,9 +1346,13 @@ TCompileResult CompileLevelSource(const std::string& text, const std::string& so
         ReadWinds(src, sourceName, *level);
         ReadLights(src, sourceName, *level);
         ReadCharacters(src, sourceName, *level);
-        ReadBoosts(src, sourceName, *level);
-        ReadQuests(src, sourceName, *level);
+        // The sounds first: boosts and emitters name them as sound slots.
         ReadSounds(src, sourceName, *level);
+        ReadBoosts(src, sourceName, *level);
+        ReadTypeSounds(src, sourceName, *level);
+        ReadQuests(src, sourceName, *level);
+        ReadAnimations(src, sourceName, *level);
+        ReadEmitters(src, sourceName, *level);
         ReadMusic(src, sourceName, *level);
         result.Level = std::move(level);
     } catch (const TSourceError& e) {
