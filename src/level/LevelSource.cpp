@@ -311,7 +311,7 @@ void ReadSky(const json& src, const std::string& file, TLevel& level) {
     if (!src.contains("sky")) return;
     const TPlace at(file, "sky");
     const json& s = src["sky"];
-    at.Only(s, {"top", "bottom", "parallax", "moon", "clouds", "stars"});
+    at.Only(s, {"top", "bottom", "parallax", "moon", "clouds", "stars", "sprites"});
     TMSky& sky = level.Sky;
     sky.TopColor = at.Colour(s, "top", sky.TopColor);
     sky.BottomColor = at.Colour(s, "bottom", sky.BottomColor);
@@ -321,13 +321,18 @@ void ReadSky(const json& src, const std::string& file, TLevel& level) {
     if (sky.RenderMoon) {
         const TPlace moon(file, "sky.moon");
         const json& m = s["moon"];
-        moon.Only(m, {"texture", "at", "scale", "colour", "glow", "glowColour"});
+        moon.Only(m, {"texture", "at", "scale", "colour", "glow", "glowColour", "angle", "glowScale", "glowBehind"});
         const TMyTexture* t = moon.Texture(m, "texture");
         sky.MoonTexture = t->Index;
         sky.MoonTextureName = t->Name;
         sky.MoonPos = moon.PointField(m, "at", sky.MoonPos);
         sky.MoonScale = moon.Number(m, "scale", sky.MoonScale);
         sky.MoonColor = moon.Colour(m, "colour", sky.MoonColor);
+        sky.MoonAngle = moon.Number(m, "angle", sky.MoonAngle);
+        for (const char* f : {"glowScale", "glowBehind"})
+            if (m.contains(f) && !m.contains("glow")) moon.Fail(f, "only with a \"glow\"");
+        sky.GlowScale = moon.NotNegative(m, "glowScale", sky.GlowScale);
+        sky.GlowBehindMoon = moon.Flag(m, "glowBehind", sky.GlowBehindMoon);
         if (const TMyTexture* g = moon.Texture(m, "glow", false)) {
             sky.RenderGlow = true;
             sky.GlowTexture = g->Index;
@@ -341,12 +346,17 @@ void ReadSky(const json& src, const std::string& file, TLevel& level) {
     if (sky.RenderClouds) {
         const TPlace clouds(file, "sky.clouds");
         const json& c = s["clouds"];
-        clouds.Only(c, {"texture", "speed", "colour", "scale"});
+        clouds.Only(c, {"texture", "speed", "colour", "scale", "angle", "morphPower", "morphSpeed", "colour2"});
         const TMyTexture* t = clouds.Texture(c, "texture");
         sky.CloudTexture = t->Index;
         sky.CloudTextureName = t->Name;
         sky.CloudSpeed = clouds.Number(c, "speed", sky.CloudSpeed);
         sky.CloudColor = clouds.Colour(c, "colour", sky.CloudColor);
+        sky.CloudColor2 = clouds.Colour(c, "colour2", sky.CloudColor2);
+        // The way the clouds drift, in degrees, and how they change shape.
+        sky.CloudAngle = float(double(clouds.Number(c, "angle", 0.0f)) * DegToRad);
+        sky.MorphPower = clouds.Number(c, "morphPower", sky.MorphPower);
+        sky.MorphSpeed = clouds.Number(c, "morphSpeed", sky.MorphSpeed);
         // The size of one cloud cell across and down, in percent: a wide
         // cloud strip wants wide cells, or it is squeezed into streaks.
         const TVec2 scale = clouds.PointField(c, "scale", {sky.ScaleX, sky.ScaleY});
@@ -360,23 +370,56 @@ void ReadSky(const json& src, const std::string& file, TLevel& level) {
     if (sky.RenderStars) {
         const TPlace stars(file, "sky.stars");
         const json& st = s["stars"];
-        stars.Only(st, {"texture", "perTile"});
+        stars.Only(st, {"texture", "perTile", "size", "colour", "colour2"});
         const TMyTexture* t = stars.Texture(st, "texture");
         sky.StarTexture = t->Index;
         sky.StarTextureName = t->Name;
         sky.StarsPerTile = stars.Integer(st, "perTile", sky.StarsPerTile);
         if (sky.StarsPerTile < 0 || sky.StarsPerTile > 1000) stars.Fail("perTile", "must be 0..1000");
+        const TVec2 size = stars.PointField(st, "size", {sky.StarSizeMin, sky.StarSizeMax});
+        if (!(size.X >= 0 && size.Y >= size.X)) stars.Fail("size", "expected [smallest, largest] from 0 up");
+        sky.StarSizeMin = size.X;
+        sky.StarSizeMax = size.Y;
+        // Each star takes a colour between these two.
+        sky.StarColor1 = stars.Colour(st, "colour", sky.StarColor1);
+        sky.StarColor2 = stars.Colour(st, "colour2", sky.StarColor2);
+    }
+    // Pictures strewn over the sky (birds, far lights), drawn from up to five textures.
+    sky.RenderSprites = s.contains("sprites");
+    if (sky.RenderSprites) {
+        const TPlace sprites(file, "sky.sprites");
+        const json& sp = s["sprites"];
+        sprites.Only(sp, {"textures", "size", "colour", "colour2", "count"});
+        const json& names = sprites.List(sp, "textures");
+        if (names.empty() || names.size() > size_t(SkySpriteTextureCount))
+            sprites.Fail("textures", "name 1 to " + std::to_string(SkySpriteTextureCount) + " textures");
+        for (size_t k = 0; k < names.size(); ++k) {
+            const TMyTexture* t = sprites.Texture(json{{"textures", names[k]}}, "textures");
+            sky.SpriteTextureNames[k] = t->Name;
+            sky.SpriteTextures[k] = TexLib.TextureByName(t->Name);
+        }
+        const TVec2 size = sprites.PointField(sp, "size", {sky.SpriteSizeMin, sky.SpriteSizeMax});
+        if (!(size.X >= 0 && size.Y >= size.X)) sprites.Fail("size", "expected [smallest, largest] from 0 up");
+        sky.SpriteSizeMin = size.X;
+        sky.SpriteSizeMax = size.Y;
+        sky.SpriteColor1 = sprites.Colour(sp, "colour", sky.SpriteColor1);
+        sky.SpriteColor2 = sprites.Colour(sp, "colour2", sky.SpriteColor2);
+        sky.SpriteCount = sprites.IntegerIn(sp, "count", sky.SpriteCount, 0, MaxSkySprites);
     }
 }
+
+void CheckLayer(const TPlace& at, const TLevel& level, int32_t layer, const char* field = "layer");
 
 void ReadFog(const json& src, const std::string& file, TLevel& level) {
     if (!src.contains("fog")) return;
     const TPlace at(file, "fog");
     const json& f = src["fog"];
-    at.Only(f, {"layer", "texture", "colour", "colour2", "parallax", "speed"});
+    at.Only(f, {"layer", "texture", "colour", "colour2", "parallax", "speed", "angle", "morphPower", "morphSpeed",
+                "scale"});
     TFog& fog = level.Fog;
     fog.FogOn = true;
     fog.FogLayer = at.Integer(f, "layer", 0);
+    CheckLayer(at, level, fog.FogLayer);
     const TMyTexture* t = at.Texture(f, "texture");
     fog.FogTexture = t->Index;
     fog.FogTextureName = t->Name;
@@ -384,6 +427,14 @@ void ReadFog(const json& src, const std::string& file, TLevel& level) {
     fog.FogColor2 = at.FloatColour(f, "colour2", fog.FogColor2);
     fog.FogParallax = std::max(0.001f, at.Number(f, "parallax", 1.0f));
     fog.FogSpeed = at.Number(f, "speed", 0.0f);
+    fog.FogAngle = float(double(at.Number(f, "angle", 0.0f)) * DegToRad);
+    fog.FogMorphPower = at.Number(f, "morphPower", fog.FogMorphPower);
+    fog.FogMorphSpeed = at.Number(f, "morphSpeed", fog.FogMorphSpeed);
+    const TVec2 scale = at.PointField(f, "scale", {fog.FogScaleX, fog.FogScaleY});
+    if (!(scale.X >= 1 && scale.X <= 10000 && scale.Y >= 1 && scale.Y <= 10000))
+        at.Fail("scale", "must be 1..10000 each");
+    fog.FogScaleX = scale.X;
+    fog.FogScaleY = scale.Y;
 }
 
 void ReadLayers(const json& src, const std::string& file, TLevel& level) {
@@ -432,10 +483,10 @@ void ReadLayers(const json& src, const std::string& file, TLevel& level) {
     }
 }
 
-void CheckLayer(const TPlace& at, const TLevel& level, int32_t layer) {
+void CheckLayer(const TPlace& at, const TLevel& level, int32_t layer, const char* field) {
     if (layer < level.Layers.MinNumber ||
         layer > level.Layers.MinNumber + int32_t(level.Layers.Layers.size()) - 1)
-        at.Fail("layer", "no such layer " + std::to_string(layer));
+        at.Fail(field, "no such layer " + std::to_string(layer));
 }
 
 void ReadTerrain(const json& src, const std::string& file, TLevel& level) {
@@ -523,7 +574,8 @@ void ReadWaters(const json& src, const std::string& file, TLevel& level) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& w = list[i];
         const TPlace at(file, ItemName("waters", i, w));
-        at.Only(w, {"name", "seed", "outline", "top", "bottom", "bubbles", "acid", "spouts"});
+        at.Only(w, {"name", "seed", "outline", "top", "bottom", "bubbles", "acid", "spouts", "splash", "splashEnd",
+                    "acidStrength", "lightLayer"});
         auto water = std::make_unique<TWater>();
         // The pool is traced from its seed along the terrain when the level loads.
         const TVec2 seed = at.PointField(w, "seed", {}, true);
@@ -534,15 +586,29 @@ void ReadWaters(const json& src, const std::string& file, TLevel& level) {
         water->BottomColour = at.Colour(w, "bottom", water->BottomColour);
         water->BubbleColour = at.Colour(w, "bubbles", water->BubbleColour);
         water->Acid = at.Flag(w, "acid", false);
+        // How hard acid eats a body (1: as usual).
+        water->AcidStrength = at.NotNegative(w, "acidStrength", water->AcidStrength);
+        if (w.contains("acidStrength") && !water->Acid) at.Fail("acidStrength", "only for acid");
+        // Splashes fade from the first colour to the second.
+        water->SplashColourStart = at.Colour(w, "splash", water->SplashColourStart);
+        water->SplashColourEnd = at.Colour(w, "splashEnd", water->SplashColourStart);
+        // The layer whose lights light the water.
+        water->LightGroup = at.Integer(w, "lightLayer", water->LightGroup);
+        if (w.contains("lightLayer")) CheckLayer(at, level, water->LightGroup, "lightLayer");
         const json& spouts = at.List(w, "spouts");
         for (size_t k = 0; k < spouts.size(); ++k) {
             const TPlace sp(file, at.Object + ".spouts[" + std::to_string(k) + "]");
-            sp.Only(spouts[k], {"at", "rate"});
+            sp.Only(spouts[k], {"at", "rate", "spread", "direction", "speed", "push"});
             TBubbleSpout& s = water->Spouts.emplace_back();
             s.Water = water.get();
             s.Pos = sp.PointField(spouts[k], "at", {}, true);
             s.Rate = sp.Number(spouts[k], "rate", s.Rate);
             if (!(s.Rate >= 0)) sp.Fail("rate", "must be 0 or more");
+            // The bubbles leave in the direction (radians, 0 up) within the spread.
+            s.Spread = sp.NotNegative(spouts[k], "spread", s.Spread);
+            s.Direction = sp.Number(spouts[k], "direction", s.Direction);
+            s.Speed = sp.NotNegative(spouts[k], "speed", s.Speed);
+            s.PushStrength = sp.NotNegative(spouts[k], "push", s.PushStrength);
         }
         level.Waters.push_back(std::move(water));
     }
@@ -610,6 +676,8 @@ void ReadWinds(const json& src, const std::string& file, TLevel& level) {
 }
 
 int32_t BoostIndex(const TPlace& at, const json& src, const char* field, const std::string& name);
+int32_t NamedIndex(const TPlace& at, const json& src, const char* list, const char* what, const char* field,
+                   const std::string& name);
 
 // A point light; one that belongs to a boost sits at the boost's object and
 // names no boost of its own.
@@ -685,7 +753,8 @@ void ReadCharacters(const json& src, const std::string& file, TLevel& level) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& c = list[i];
         const TPlace at(file, ItemName("characters", i, c));
-        at.Only(c, {"name", "at", "figure", "player"});
+        at.Only(c, {"name", "at", "figure", "player", "colour", "layer", "altLayer", "grip", "glue", "acidProof",
+                    "respawn", "popIn", "meshStyle", "wind"});
         const TVec2 start = at.PointField(c, "at", {}, true);
         const int32_t figure = at.Integer(c, "figure", 1);
         if (figure < 1 || figure > 9999) at.Fail("figure", "must be 1..9999");
@@ -694,6 +763,25 @@ void ReadCharacters(const json& src, const std::string& file, TLevel& level) {
         r->StartX = start.X;
         r->StartY = start.Y;
         r->IsPlayer = at.Flag(c, "player", i == 0);
+        const TRgba colour = at.Colour(c, "colour", {255, 255, 255, 255});
+        r->Colour[0] = colour.R;
+        r->Colour[1] = colour.G;
+        r->Colour[2] = colour.B;
+        r->Colour[3] = colour.A;
+        // Bodies touch only bodies of their own layer.
+        r->LayerBase = r->Layer = at.Integer(c, "layer", r->LayerBase);
+        r->AltLayerBase = r->AltLayer = at.Integer(c, "altLayer", r->AltLayerBase);
+        r->GripBase = at.Number(c, "grip", r->GripBase);
+        r->GlueBase = at.Number(c, "glue", r->GlueBase);
+        if (r->GripBase < 0 || r->GripBase > 1) at.Fail("grip", "must be 0..1");
+        if (r->GlueBase < 0 || r->GlueBase > 1) at.Fail("glue", "must be 0..1");
+        r->AcidProof = r->AcidProofBase = at.Flag(c, "acidProof", false);
+        // Ticks after its death before it comes back (0: never).
+        r->RespawnDelay = at.IntegerIn(c, "respawn", 0, 0, INT32_MAX);
+        r->PopIn = at.Flag(c, "popIn", false);
+        r->MeshStyle = at.Flag(c, "meshStyle", false);
+        // Whether winds push it.
+        r->IgnoresWind = !at.Flag(c, "wind", !r->IgnoresWind);
     }
 }
 
@@ -980,7 +1068,7 @@ std::vector<int32_t> BoostList(const TPlace& at, const json& src, const json& q,
 
 // A line of a quest: a frame animation shown on an object, or said by a
 // character (its place in the character list).
-void ReadSpeech(const TPlace& at, const json& s, const TLevel& level, TSpeech& speech) {
+void ReadSpeech(const TPlace& at, const json& s, const json& src, const TLevel& level, TSpeech& speech) {
     at.Only(s, {"animation", "object", "character", "onStart", "onCompletion", "afterPrevious", "next"});
     speech.Name = at.Text(s, "animation", "", true);
     if (s.contains("object")) {
@@ -999,6 +1087,7 @@ void ReadSpeech(const TPlace& at, const json& s, const TLevel& level, TSpeech& s
     speech.PlayOnCompletion = at.Flag(s, "onCompletion", false) ? 1 : 0;
     speech.AfterPrevious = at.Flag(s, "afterPrevious", false) ? 1 : 0;
     speech.NextQuest = at.Text(s, "next", "");
+    if (!speech.NextQuest.empty()) NamedIndex(at, src, "quests", "quest", "next", speech.NextQuest);
 }
 
 // The kinds of quest by name, in the order of their numbers.
@@ -1012,7 +1101,7 @@ void ReadQuests(const json& src, const std::string& file, TLevel& level) {
         const TPlace at(file, ItemName("quests", i, q));
         at.Only(q, {"name", "kind", "giver", "zone", "target", "autoStart", "after", "onGiverDeath", "reward",
                     "show", "hide", "keepChecking", "brightArrows", "noArrows", "notForGate", "gateHint",
-                    "acidProofGiver", "particles", "speeches"});
+                    "acidProofGiver", "particles", "speeches", "restartAnimations"});
         const std::string name = at.Text(q, "name", "", true);
         if (level.Quests.FindQuest(name)) at.Fail("name", "another quest has this name");
         auto quest = std::make_unique<TQuest>();
@@ -1037,6 +1126,8 @@ void ReadQuests(const json& src, const std::string& file, TLevel& level) {
         quest->AutoStart = at.Flag(q, "autoStart", false);
         for (const json& p : at.List(q, "after")) {
             if (!p.is_string()) at.Fail("after", "expected a list of quest names");
+            if (p.get<std::string>() == name) at.Fail("after", "a quest cannot wait for itself");
+            NamedIndex(at, src, "quests", "quest", "after", p.get<std::string>());
             quest->Prerequisites.push_back(p.get<std::string>());
         }
         quest->StartAfterPrerequisites = !quest->Prerequisites.empty();
@@ -1050,11 +1141,15 @@ void ReadQuests(const json& src, const std::string& file, TLevel& level) {
         quest->NotForGate = at.Flag(q, "notForGate", false);
         quest->GateHint = at.Flag(q, "gateHint", false);
         quest->GiverAcidProof = at.Flag(q, "acidProofGiver", false);
-        quest->ParticleSystem = at.Integer(q, "particles", -1);
+        // The emitter whose particles the quest watches.
+        if (q.contains("particles"))
+            quest->ParticleSystem = NamedIndex(at, src, "emitters", "emitter", "particles", at.Text(q, "particles", ""));
+        // Animations shown by its speeches start again when it restarts.
+        quest->RestartShownAnimations = at.Flag(q, "restartAnimations", false);
         const json& lines = at.List(q, "speeches");
         for (size_t n = 0; n < lines.size(); ++n) {
             const TPlace line(file, at.Object + ".speeches[" + std::to_string(n) + "]");
-            ReadSpeech(line, lines[n], level, quest->Speeches.Items.emplace_back());
+            ReadSpeech(line, lines[n], src, level, quest->Speeches.Items.emplace_back());
         }
         level.Quests.Items.push_back(std::move(quest));
     }
@@ -1305,7 +1400,7 @@ const char* const KnownFields[] = {
     "title",      "targetScore", "bonusSeconds", "gravity",  "noTurbo",  "noPlayerControl", "camera",
     "sky",        "fog",         "layers",       "terrain",  "decorations", "waters",       "winds",
     "lights",     "characters",  "boosts",       "sounds",   "music",    "quests",          "helpBoosts",
-    "noFaceAnimations", "animations", "emitters", "boostTypeSounds"};
+    "noFaceAnimations", "animations", "emitters", "boostTypeSounds", "autoReplay"};
 
 } // namespace
 
@@ -1354,6 +1449,12 @@ TCompileResult CompileLevelSource(const std::string& text, const std::string& so
         ReadAnimations(src, sourceName, *level);
         ReadEmitters(src, sourceName, *level);
         ReadMusic(src, sourceName, *level);
+        // A scene that plays a recorded run by itself.
+        if (src.contains("autoReplay")) {
+            level->AutoReplayName = at.Text(src, "autoReplay", "");
+            if (level->AutoReplayName.empty()) at.Fail("autoReplay", "expected a replay name");
+            level->AutoReplay = true;
+        }
         result.Level = std::move(level);
     } catch (const TSourceError& e) {
         result.Error = e.what();
