@@ -217,6 +217,18 @@ class TPlace {
 
 // The keys each kind of source object takes; the field test and the
 // documentation follow these lists.
+const std::vector<const char*> SkyFields = {"top", "bottom", "parallax", "moon", "clouds", "stars", "sprites"};
+const std::vector<const char*> MoonFields = {"texture", "at", "scale", "colour", "glow", "glowColour", "angle", "glowScale", "glowBehind"};
+const std::vector<const char*> CloudFields = {"texture", "speed", "colour", "scale", "angle", "morphPower", "morphSpeed", "colour2"};
+const std::vector<const char*> StarFields = {"texture", "perTile", "size", "colour", "colour2"};
+const std::vector<const char*> SpriteFields = {"textures", "size", "colour", "colour2", "count"};
+const std::vector<const char*> FogFields = {"layer", "texture", "colour", "colour2", "parallax", "speed", "angle", "morphPower", "morphSpeed", "scale"};
+const std::vector<const char*> LayerFields = {"lowest", "parallax", "light", "hidden"};
+const std::vector<const char*> WaterFields = {"name", "seed", "outline", "top", "bottom", "bubbles", "acid", "spouts", "splash", "splashEnd", "acidStrength", "lightLayer"};
+const std::vector<const char*> SpoutFields = {"at", "rate", "spread", "direction", "speed", "push"};
+const std::vector<const char*> CharacterFields = {"name", "at", "figure", "player", "colour", "layer", "altLayer", "grip", "glue", "acidProof", "respawn", "popIn", "meshStyle", "wind"};
+const std::vector<const char*> QuestFields = {"name", "kind", "giver", "zone", "target", "autoStart", "after", "onGiverDeath", "reward", "show", "hide", "keepChecking", "brightArrows", "noArrows", "notForGate", "gateHint", "acidProofGiver", "particles", "speeches", "restartAnimations"};
+const std::vector<const char*> SpeechFields = {"animation", "object", "character", "onStart", "onCompletion", "afterPrevious", "next"};
 const std::vector<const char*> WindFields = {
     "name",     "from",        "to",        "cone",      "strength",      "shape",     "animation",
     "frames",   "inner",       "omni",      "playerTriggered", "wholeBody", "onDelay",  "offDelay",
@@ -311,7 +323,7 @@ void ReadSky(const json& src, const std::string& file, TLevel& level) {
     if (!src.contains("sky")) return;
     const TPlace at(file, "sky");
     const json& s = src["sky"];
-    at.Only(s, {"top", "bottom", "parallax", "moon", "clouds", "stars", "sprites"});
+    at.Only(s, SkyFields);
     TMSky& sky = level.Sky;
     sky.TopColor = at.Colour(s, "top", sky.TopColor);
     sky.BottomColor = at.Colour(s, "bottom", sky.BottomColor);
@@ -321,7 +333,7 @@ void ReadSky(const json& src, const std::string& file, TLevel& level) {
     if (sky.RenderMoon) {
         const TPlace moon(file, "sky.moon");
         const json& m = s["moon"];
-        moon.Only(m, {"texture", "at", "scale", "colour", "glow", "glowColour", "angle", "glowScale", "glowBehind"});
+        moon.Only(m, MoonFields);
         const TMyTexture* t = moon.Texture(m, "texture");
         sky.MoonTexture = t->Index;
         sky.MoonTextureName = t->Name;
@@ -346,7 +358,7 @@ void ReadSky(const json& src, const std::string& file, TLevel& level) {
     if (sky.RenderClouds) {
         const TPlace clouds(file, "sky.clouds");
         const json& c = s["clouds"];
-        clouds.Only(c, {"texture", "speed", "colour", "scale", "angle", "morphPower", "morphSpeed", "colour2"});
+        clouds.Only(c, CloudFields);
         const TMyTexture* t = clouds.Texture(c, "texture");
         sky.CloudTexture = t->Index;
         sky.CloudTextureName = t->Name;
@@ -370,7 +382,7 @@ void ReadSky(const json& src, const std::string& file, TLevel& level) {
     if (sky.RenderStars) {
         const TPlace stars(file, "sky.stars");
         const json& st = s["stars"];
-        stars.Only(st, {"texture", "perTile", "size", "colour", "colour2"});
+        stars.Only(st, StarFields);
         const TMyTexture* t = stars.Texture(st, "texture");
         sky.StarTexture = t->Index;
         sky.StarTextureName = t->Name;
@@ -389,7 +401,7 @@ void ReadSky(const json& src, const std::string& file, TLevel& level) {
     if (sky.RenderSprites) {
         const TPlace sprites(file, "sky.sprites");
         const json& sp = s["sprites"];
-        sprites.Only(sp, {"textures", "size", "colour", "colour2", "count"});
+        sprites.Only(sp, SpriteFields);
         const json& names = sprites.List(sp, "textures");
         if (names.empty() || names.size() > size_t(SkySpriteTextureCount))
             sprites.Fail("textures", "name 1 to " + std::to_string(SkySpriteTextureCount) + " textures");
@@ -414,8 +426,7 @@ void ReadFog(const json& src, const std::string& file, TLevel& level) {
     if (!src.contains("fog")) return;
     const TPlace at(file, "fog");
     const json& f = src["fog"];
-    at.Only(f, {"layer", "texture", "colour", "colour2", "parallax", "speed", "angle", "morphPower", "morphSpeed",
-                "scale"});
+    at.Only(f, FogFields);
     TFog& fog = level.Fog;
     fog.FogOn = true;
     fog.FogLayer = at.Integer(f, "layer", 0);
@@ -444,7 +455,7 @@ void ReadLayers(const json& src, const std::string& file, TLevel& level) {
         return;
     }
     const json& l = src["layers"];
-    at.Only(l, {"lowest", "parallax", "light", "hidden"});
+    at.Only(l, LayerFields);
     const int32_t lowest = at.Integer(l, "lowest", 0, true);
     if (lowest > 0 || lowest < -20) at.Fail("lowest", "must be -20..0");
     const json& list = at.List(l, "parallax");
@@ -574,8 +585,7 @@ void ReadWaters(const json& src, const std::string& file, TLevel& level) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& w = list[i];
         const TPlace at(file, ItemName("waters", i, w));
-        at.Only(w, {"name", "seed", "outline", "top", "bottom", "bubbles", "acid", "spouts", "splash", "splashEnd",
-                    "acidStrength", "lightLayer"});
+        at.Only(w, WaterFields);
         auto water = std::make_unique<TWater>();
         // The pool is traced from its seed along the terrain when the level loads.
         const TVec2 seed = at.PointField(w, "seed", {}, true);
@@ -598,7 +608,7 @@ void ReadWaters(const json& src, const std::string& file, TLevel& level) {
         const json& spouts = at.List(w, "spouts");
         for (size_t k = 0; k < spouts.size(); ++k) {
             const TPlace sp(file, at.Object + ".spouts[" + std::to_string(k) + "]");
-            sp.Only(spouts[k], {"at", "rate", "spread", "direction", "speed", "push"});
+            sp.Only(spouts[k], SpoutFields);
             TBubbleSpout& s = water->Spouts.emplace_back();
             s.Water = water.get();
             s.Pos = sp.PointField(spouts[k], "at", {}, true);
@@ -753,8 +763,7 @@ void ReadCharacters(const json& src, const std::string& file, TLevel& level) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& c = list[i];
         const TPlace at(file, ItemName("characters", i, c));
-        at.Only(c, {"name", "at", "figure", "player", "colour", "layer", "altLayer", "grip", "glue", "acidProof",
-                    "respawn", "popIn", "meshStyle", "wind"});
+        at.Only(c, CharacterFields);
         const TVec2 start = at.PointField(c, "at", {}, true);
         const int32_t figure = at.Integer(c, "figure", 1);
         if (figure < 1 || figure > 9999) at.Fail("figure", "must be 1..9999");
@@ -1069,7 +1078,7 @@ std::vector<int32_t> BoostList(const TPlace& at, const json& src, const json& q,
 // A line of a quest: a frame animation shown on an object, or said by a
 // character (its place in the character list).
 void ReadSpeech(const TPlace& at, const json& s, const json& src, const TLevel& level, TSpeech& speech) {
-    at.Only(s, {"animation", "object", "character", "onStart", "onCompletion", "afterPrevious", "next"});
+    at.Only(s, SpeechFields);
     speech.Name = at.Text(s, "animation", "", true);
     if (s.contains("object")) {
         const std::string name = at.Text(s, "object", "");
@@ -1099,9 +1108,7 @@ void ReadQuests(const json& src, const std::string& file, TLevel& level) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& q = list[i];
         const TPlace at(file, ItemName("quests", i, q));
-        at.Only(q, {"name", "kind", "giver", "zone", "target", "autoStart", "after", "onGiverDeath", "reward",
-                    "show", "hide", "keepChecking", "brightArrows", "noArrows", "notForGate", "gateHint",
-                    "acidProofGiver", "particles", "speeches", "restartAnimations"});
+        at.Only(q, QuestFields);
         const std::string name = at.Text(q, "name", "", true);
         if (level.Quests.FindQuest(name)) at.Fail("name", "another quest has this name");
         auto quest = std::make_unique<TQuest>();
@@ -1410,7 +1417,19 @@ std::vector<std::string> LevelSourceFields(const std::string& kind) {
         {"lights", &LightFields},          {"lights.cycle", &LightCycleFields},
         {"lights.flash", &LightFlashFields}, {"winds", &WindFields},
         {"animations", &AnimationFields},  {"animations.frames", &AnimationFrameFields},
-        {"emitters", &EmitterFields},      {"emitters.caption", &CaptionFields}};
+        {"emitters", &EmitterFields},      {"emitters.caption", &CaptionFields},
+        {"sky", &SkyFields},
+        {"sky.moon", &MoonFields},
+        {"sky.clouds", &CloudFields},
+        {"sky.stars", &StarFields},
+        {"sky.sprites", &SpriteFields},
+        {"fog", &FogFields},
+        {"layers", &LayerFields},
+        {"waters", &WaterFields},
+        {"waters.spouts", &SpoutFields},
+        {"characters", &CharacterFields},
+        {"quests", &QuestFields},
+        {"quests.speeches", &SpeechFields},};
     if (kind == "level") return {std::begin(KnownFields), std::end(KnownFields)};
     for (const auto& [name, fields] : kinds)
         if (name == kind) return {fields->begin(), fields->end()};

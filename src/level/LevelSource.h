@@ -24,7 +24,9 @@ TCompileResult CompileLevelSource(const std::string& text, const std::string& so
 // The keys the compiler takes for one kind of source object: "level" (the
 // top of the source), "boosts", "sounds", "lights", "lights.cycle",
 // "lights.flash", "winds", "animations", "animations.frames", "emitters",
-// "emitters.caption". Empty for a kind it does not know.
+// "emitters.caption", "sky", "sky.moon", "sky.clouds", "sky.stars",
+// "sky.sprites", "fog", "layers", "waters", "waters.spouts", "characters",
+// "quests", "quests.speeches". Empty for a kind it does not know.
 std::vector<std::string> LevelSourceFields(const std::string& kind);
 
 // The .map bytes of a compiled source, through the level writer.
