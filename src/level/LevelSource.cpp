@@ -163,13 +163,21 @@ class TPlace {
 
     // A whole number within lo … hi.
     int32_t IntegerIn(const json& o, const char* field, int32_t fallback, int32_t lo, int32_t hi) const {
+        if (!o.is_object() || !o.contains(field)) return fallback;
         const int32_t v = Integer(o, field, fallback);
         if (v < lo || v > hi) Fail(field, "must be " + std::to_string(lo) + ".." + std::to_string(hi));
         return v;
     }
 
+    // An angle given in degrees, in radians; the fallback is in radians.
+    float Degrees(const json& o, const char* field, float fallback) const {
+        if (!o.is_object() || !o.contains(field)) return fallback;
+        return float(double(Number(o, field, 0.0f)) * DegToRad);
+    }
+
     // A number that is 0 or more.
     float NotNegative(const json& o, const char* field, float fallback) const {
+        if (!o.is_object() || !o.contains(field)) return fallback;
         const float v = Number(o, field, fallback);
         if (v < 0) Fail(field, "must be 0 or more");
         return v;
@@ -217,58 +225,133 @@ class TPlace {
 
 // The keys each kind of source object takes; the field test and the
 // documentation follow these lists.
-const std::vector<const char*> SkyFields = {"top", "bottom", "parallax", "moon", "clouds", "stars", "sprites"};
-const std::vector<const char*> MoonFields = {"texture", "at", "scale", "colour", "glow", "glowColour", "angle", "glowScale", "glowBehind"};
-const std::vector<const char*> CloudFields = {"texture", "speed", "colour", "scale", "angle", "morphPower", "morphSpeed", "colour2"};
+const std::vector<const char*> SkyFields = {"top",    "bottom", "parallax", "moon",
+                                            "clouds", "stars",  "sprites"};
+const std::vector<const char*> MoonFields = {"texture",    "at",    "scale",     "colour",    "glow",
+                                             "glowColour", "angle", "glowScale", "glowBehind"};
+const std::vector<const char*> CloudFields = {"texture", "speed",      "colour",     "scale",
+                                              "angle",   "morphPower", "morphSpeed", "colour2"};
 const std::vector<const char*> StarFields = {"texture", "perTile", "size", "colour", "colour2"};
 const std::vector<const char*> SpriteFields = {"textures", "size", "colour", "colour2", "count"};
-const std::vector<const char*> FogFields = {"layer", "texture", "colour", "colour2", "parallax", "speed", "angle", "morphPower", "morphSpeed", "scale"};
+const std::vector<const char*> FogFields = {"layer", "texture", "colour",     "colour2",    "parallax",
+                                            "speed", "angle",   "morphPower", "morphSpeed", "scale"};
 const std::vector<const char*> LayerFields = {"lowest", "parallax", "light", "hidden"};
-const std::vector<const char*> WaterFields = {"name", "seed", "outline", "top", "bottom", "bubbles", "acid", "spouts", "splash", "splashEnd", "acidStrength", "lightLayer"};
+const std::vector<const char*> WaterFields = {"name",   "seed",      "outline",      "top",
+                                              "bottom", "bubbles",   "acid",         "spouts",
+                                              "splash", "splashEnd", "acidStrength", "lightLayer"};
 const std::vector<const char*> SpoutFields = {"at", "rate", "spread", "direction", "speed", "push"};
-const std::vector<const char*> CharacterFields = {"name", "at", "figure", "player", "colour", "layer", "altLayer", "grip", "glue", "acidProof", "respawn", "popIn", "meshStyle", "wind"};
-const std::vector<const char*> QuestFields = {"name", "kind", "giver", "zone", "target", "autoStart", "after", "onGiverDeath", "reward", "show", "hide", "keepChecking", "brightArrows", "noArrows", "notForGate", "gateHint", "acidProofGiver", "particles", "speeches", "restartAnimations"};
-const std::vector<const char*> SpeechFields = {"animation", "object", "character", "onStart", "onCompletion", "afterPrevious", "next"};
+const std::vector<const char*> CharacterFields = {"name",    "at",       "figure",    "player", "colour",
+                                                  "layer",   "altLayer", "grip",      "glue",   "acidProof",
+                                                  "respawn", "popIn",    "meshStyle", "wind"};
+const std::vector<const char*> QuestFields = {
+    "name",         "kind",     "giver",          "zone",      "target",       "autoStart",        "after",
+    "onGiverDeath", "reward",   "show",           "hide",      "keepChecking", "brightArrows",     "noArrows",
+    "notForGate",   "gateHint", "acidProofGiver", "particles", "speeches",     "restartAnimations"};
+const std::vector<const char*> SpeechFields = {"animation",    "object",        "character", "onStart",
+                                               "onCompletion", "afterPrevious", "next"};
 const std::vector<const char*> WindFields = {
-    "name",     "from",        "to",        "cone",      "strength",      "shape",     "animation",
-    "frames",   "inner",       "omni",      "playerTriggered", "wholeBody", "onDelay",  "offDelay",
-    "followsBoost", "active",  "particles", "followsPlayer", "needsBoost", "pushesBodies", "brake"};
-const std::vector<const char*> LightFields = {"name",        "at",    "colour", "radius", "height",
-                                              "layers",      "cycle", "flash",  "boost",  "directional"};
+    "name",       "from",         "to",           "cone",   "strength",        "shape",
+    "animation",  "frames",       "inner",        "omni",   "playerTriggered", "wholeBody",
+    "onDelay",    "offDelay",     "followsBoost", "active", "particles",       "followsPlayer",
+    "needsBoost", "pushesBodies", "brake"};
+const std::vector<const char*> LightFields = {"name",   "at",    "colour", "radius", "height",
+                                              "layers", "cycle", "flash",  "boost",  "directional"};
 const std::vector<const char*> LightCycleFields = {"colours", "min", "random", "sequential"};
 const std::vector<const char*> LightFlashFields = {"times", "startPhase"};
 const std::vector<const char*> BoostFields = {
-    "name",      "type",       "points",     "sound",      "shape",         "target",        "param1",
-    "param2",    "keyItem",    "autoUse",    "requiredKey", "minPoints",    "menuPage",      "duration",
-    "switches",  "activation", "group",      "respawn",    "startsHidden",  "uses",          "links",
-    "questCount", "flash",     "tint",       "tintBlend",  "showSound",     "voice",         "light",
+    "name",          "type",          "points",      "sound",       "shape",        "target",   "param1",
+    "param2",        "keyItem",       "autoUse",     "requiredKey", "minPoints",    "menuPage", "duration",
+    "switches",      "activation",    "group",       "respawn",     "startsHidden", "uses",     "links",
+    "questCount",    "flash",         "tint",        "tintBlend",   "showSound",    "voice",    "light",
     "takeSoundSlot", "showSoundSlot", "lightColour", "rampTicks"};
-const std::vector<const char*> SoundFields = {"name",     "sample",      "at",         "near",     "far",
-                                              "volume",   "pitch",       "nearPitch",  "farPitch", "depth",
-                                              "loop",     "wobble",      "randomPitch", "boost",   "followBoost",
-                                              "pause",    "disabled",    "keepHome"};
-const std::vector<const char*> AnimationFields = {"name",      "object",      "minDuration", "randomDuration",
-                                                  "linear",    "randomOrder", "curvedPaths", "waiting",
-                                                  "frames"};
+const std::vector<const char*> SoundFields = {
+    "name",  "sample", "at",     "near",        "far",   "volume",      "pitch", "nearPitch", "farPitch",
+    "depth", "loop",   "wobble", "randomPitch", "boost", "followBoost", "pause", "disabled",  "keepHome"};
+const std::vector<const char*> AnimationFields = {"name",           "object",  "minDuration",
+                                                  "randomDuration", "linear",  "randomOrder",
+                                                  "curvedPaths",    "waiting", "frames"};
 const std::vector<const char*> AnimationFrameFields = {"offset", "box"};
-const std::vector<const char*> EmitterFields = {
-    "name",          "at",               "span",           "velocity",         "sizeMin",
-    "sizeMax",       "sizeChange",       "spread",         "speedSpread",      "startColour",
-    "endColour",     "nearWater",        "interval",       "intervalRandom",   "contacts",
-    "push",          "hitChance",        "bounceMin",      "bounceMax",        "dent",
-    "texture",       "bounceLoss",       "bounceBack",     "fadeInStep",       "fadeOutStep",
-    "gravity",       "carry",            "steerTrack",     "randomSteerStart", "speedTrack",
-    "drawStyle",     "velocityFactor",   "burst",          "object",           "drawBehind",
-    "waterImpact",   "emissionMode",     "fireOnShow",     "fireOnHide",       "fireOnLightUp",
-    "fireAtStart",   "fireOnEffectEnd",  "fireOnDeath",    "carriedOff",       "carriedOn",
-    "stateOff",      "stateOn",          "layer",          "boost",            "terrain",
-    "bounceSound",   "waterSound",       "contactSound",   "emitSound",        "bounceSoundSlot",
-    "waterSoundSlot", "contactSoundSlot", "emitSoundSlot", "cycling",          "startsOff",
-    "on",            "off",              "initialPhase",   "wind",             "ownWindOnly",
-    "playerWinds",   "windFactor",       "windBox",        "character",        "goalBox",
-    "goalCount",     "followCarrier",    "collisionQuest", "releaseQuest",     "whileAnimation",
-    "source",        "rateMode",         "rateStart",      "rate",             "activationDistance",
-    "caption"};
+const std::vector<const char*> EmitterFields = {"name",
+                                                "at",
+                                                "span",
+                                                "velocity",
+                                                "sizeMin",
+                                                "sizeMax",
+                                                "sizeChange",
+                                                "spread",
+                                                "speedSpread",
+                                                "startColour",
+                                                "endColour",
+                                                "nearWater",
+                                                "interval",
+                                                "intervalRandom",
+                                                "contacts",
+                                                "push",
+                                                "hitChance",
+                                                "bounceMin",
+                                                "bounceMax",
+                                                "dent",
+                                                "texture",
+                                                "bounceLoss",
+                                                "bounceBack",
+                                                "fadeInStep",
+                                                "fadeOutStep",
+                                                "gravity",
+                                                "carry",
+                                                "steerTrack",
+                                                "randomSteerStart",
+                                                "speedTrack",
+                                                "drawStyle",
+                                                "velocityFactor",
+                                                "burst",
+                                                "object",
+                                                "drawBehind",
+                                                "waterImpact",
+                                                "emissionMode",
+                                                "fireOnShow",
+                                                "fireOnHide",
+                                                "fireOnLightUp",
+                                                "fireAtStart",
+                                                "fireOnEffectEnd",
+                                                "fireOnDeath",
+                                                "carriedOff",
+                                                "carriedOn",
+                                                "stateOff",
+                                                "stateOn",
+                                                "layer",
+                                                "boost",
+                                                "terrain",
+                                                "bounceSound",
+                                                "waterSound",
+                                                "contactSound",
+                                                "emitSound",
+                                                "bounceSoundSlot",
+                                                "waterSoundSlot",
+                                                "contactSoundSlot",
+                                                "emitSoundSlot",
+                                                "cycling",
+                                                "startsOff",
+                                                "on",
+                                                "off",
+                                                "initialPhase",
+                                                "wind",
+                                                "ownWindOnly",
+                                                "playerWinds",
+                                                "windFactor",
+                                                "windBox",
+                                                "character",
+                                                "goalBox",
+                                                "goalCount",
+                                                "followCarrier",
+                                                "collisionQuest",
+                                                "releaseQuest",
+                                                "whileAnimation",
+                                                "source",
+                                                "rateMode",
+                                                "rateStart",
+                                                "rate",
+                                                "activationDistance",
+                                                "caption"};
 const std::vector<const char*> CaptionFields = {"text", "hold", "colour", "onFire"};
 
 std::string ItemName(const char* section, size_t i, const json& item) {
@@ -340,7 +423,7 @@ void ReadSky(const json& src, const std::string& file, TLevel& level) {
         sky.MoonPos = moon.PointField(m, "at", sky.MoonPos);
         sky.MoonScale = moon.Number(m, "scale", sky.MoonScale);
         sky.MoonColor = moon.Colour(m, "colour", sky.MoonColor);
-        sky.MoonAngle = moon.Number(m, "angle", sky.MoonAngle);
+        sky.MoonAngle = moon.Degrees(m, "angle", sky.MoonAngle);
         for (const char* f : {"glowScale", "glowBehind"})
             if (m.contains(f) && !m.contains("glow")) moon.Fail(f, "only with a \"glow\"");
         sky.GlowScale = moon.NotNegative(m, "glowScale", sky.GlowScale);
@@ -411,7 +494,8 @@ void ReadSky(const json& src, const std::string& file, TLevel& level) {
             sky.SpriteTextures[k] = TexLib.TextureByName(t->Name);
         }
         const TVec2 size = sprites.PointField(sp, "size", {sky.SpriteSizeMin, sky.SpriteSizeMax});
-        if (!(size.X >= 0 && size.Y >= size.X)) sprites.Fail("size", "expected [smallest, largest] from 0 up");
+        if (!(size.X >= 0 && size.Y >= size.X))
+            sprites.Fail("size", "expected [smallest, largest] from 0 up");
         sky.SpriteSizeMin = size.X;
         sky.SpriteSizeMax = size.Y;
         sky.SpriteColor1 = sprites.Colour(sp, "colour", sky.SpriteColor1);
@@ -614,9 +698,11 @@ void ReadWaters(const json& src, const std::string& file, TLevel& level) {
             s.Pos = sp.PointField(spouts[k], "at", {}, true);
             s.Rate = sp.Number(spouts[k], "rate", s.Rate);
             if (!(s.Rate >= 0)) sp.Fail("rate", "must be 0 or more");
-            // The bubbles leave in the direction (radians, 0 up) within the spread.
-            s.Spread = sp.NotNegative(spouts[k], "spread", s.Spread);
-            s.Direction = sp.Number(spouts[k], "direction", s.Direction);
+            // The bubbles leave in the direction (degrees, 0 up) within the
+            // spread either side of it.
+            s.Spread = sp.Degrees(spouts[k], "spread", s.Spread);
+            if (s.Spread < 0) sp.Fail("spread", "must be 0 or more");
+            s.Direction = sp.Degrees(spouts[k], "direction", s.Direction);
             s.Speed = sp.NotNegative(spouts[k], "speed", s.Speed);
             s.PushStrength = sp.NotNegative(spouts[k], "push", s.PushStrength);
         }
@@ -624,7 +710,8 @@ void ReadWaters(const json& src, const std::string& file, TLevel& level) {
     }
 }
 
-int32_t ObjectIndex(const TPlace& at, const TLevel& level, const std::string& name, const char* field = "shape");
+int32_t ObjectIndex(const TPlace& at, const TLevel& level, const std::string& name,
+                    const char* field = "shape");
 
 void ReadWinds(const json& src, const std::string& file, TLevel& level) {
     const TPlace top(file, "winds");
@@ -731,16 +818,17 @@ void ReadLight(const TPlace& at, const json& l, const json& src, const TLevel& l
         light.Flash = true;
         const json& times = flash.Need(f, "times");
         if (!times.is_array() || times.size() != light.FlashTimes.size() ||
-            !std::all_of(times.begin(), times.end(),
-                         [](const json& t) { return t.is_number_integer() && t.get<int64_t>() >= 0 &&
-                                                    t.get<int64_t>() <= INT32_MAX; }))
+            !std::all_of(times.begin(), times.end(), [](const json& t) {
+                return t.is_number_integer() && t.get<int64_t>() >= 0 && t.get<int64_t>() <= INT32_MAX;
+            }))
             flash.Fail("times", "expected 8 whole numbers 0 or more: minimum and random ticks of 4 phases");
         for (size_t k = 0; k < light.FlashTimes.size(); ++k)
             light.FlashTimes[k] = times[k].get<int32_t>();
         light.FlashStartPhase = flash.IntegerIn(f, "startPhase", 0, 0, 3);
     }
     // A light of the lights list may follow a boost: dark until it shows.
-    if (!ofBoost && l.contains("boost")) light.BoostIndex = BoostIndex(at, src, "boost", at.Text(l, "boost", ""));
+    if (!ofBoost && l.contains("boost"))
+        light.BoostIndex = BoostIndex(at, src, "boost", at.Text(l, "boost", ""));
     light.UpdateZ();
     light.UpdateBox();
 }
@@ -999,7 +1087,8 @@ void ReadSounds(const json& src, const std::string& file, TLevel& level) {
         if (p.FarDistance < p.NearDistance) at.Fail("far", "must not be below \"near\"");
         p.VolumePercent = at.IntegerIn(s, "volume", p.VolumePercent, 0, 1000);
         p.PitchPercent = at.Number(s, "pitch", p.PitchPercent);
-        if (!(p.PitchPercent > 0 && p.PitchPercent <= 1000)) at.Fail("pitch", "must be above 0, at most 1000");
+        if (!(p.PitchPercent > 0 && p.PitchPercent <= 1000))
+            at.Fail("pitch", "must be above 0, at most 1000");
         // Pitch in percent at the near and far distances (0: the pitch above).
         p.NearPitch = at.NotNegative(s, "nearPitch", p.NearPitch);
         p.FarPitch = at.NotNegative(s, "farPitch", p.FarPitch);
@@ -1011,7 +1100,8 @@ void ReadSounds(const json& src, const std::string& file, TLevel& level) {
         // A sound attached to a boost plays while it shows, and may follow it.
         if (s.contains("boost")) sound->BoostIndex = BoostIndex(at, src, "boost", at.Text(s, "boost", ""));
         sound->FollowBoost = at.Flag(s, "followBoost", false) ? 1 : 0;
-        if (sound->FollowBoost && sound->BoostIndex < 0) at.Fail("followBoost", "needs the sound's \"boost\"");
+        if (sound->FollowBoost && sound->BoostIndex < 0)
+            at.Fail("followBoost", "needs the sound's \"boost\"");
         // Ticks between repeats: from, to.
         const auto pause = at.Span(s, "pause", {0, 0}, 0, INT32_MAX);
         sound->PauseMin = pause[0];
@@ -1150,7 +1240,8 @@ void ReadQuests(const json& src, const std::string& file, TLevel& level) {
         quest->GiverAcidProof = at.Flag(q, "acidProofGiver", false);
         // The emitter whose particles the quest watches.
         if (q.contains("particles"))
-            quest->ParticleSystem = NamedIndex(at, src, "emitters", "emitter", "particles", at.Text(q, "particles", ""));
+            quest->ParticleSystem =
+                NamedIndex(at, src, "emitters", "emitter", "particles", at.Text(q, "particles", ""));
         // Animations shown by its speeches start again when it restarts.
         quest->RestartShownAnimations = at.Flag(q, "restartAnimations", false);
         const json& lines = at.List(q, "speeches");
@@ -1184,7 +1275,8 @@ void ReadAnimations(const json& src, const std::string& file, TLevel& level) {
         TSplineObj& object = *level.SplineObjects[size_t(ObjectIndex(at, level, objectName, "object"))];
         if (object.Animation) at.Fail("object", "\"" + objectName + "\" has an animation already");
         const json& frames = at.Need(a, "frames");
-        if (!frames.is_array() || frames.size() < 2) at.Fail("frames", "expected a list of 2 or more key frames");
+        if (!frames.is_array() || frames.size() < 2)
+            at.Fail("frames", "expected a list of 2 or more key frames");
         TSplineAnim& anim = *level.SplineAnims.Add(&object);
         // A quest of this name starts a waiting animation.
         anim.Name = at.Text(a, "name", "");
@@ -1204,7 +1296,8 @@ void ReadAnimations(const json& src, const std::string& file, TLevel& level) {
             fp.Only(f, AnimationFrameFields);
             anim.InsertFrame(int32_t(k));
             TOutline& shape = anim.Frames[k].Shape;
-            if (f.contains("offset") == f.contains("box")) fp.Fail("(frame)", "expected an \"offset\" or a \"box\"");
+            if (f.contains("offset") == f.contains("box"))
+                fp.Fail("(frame)", "expected an \"offset\" or a \"box\"");
             if (f.contains("offset")) {
                 const TVec2 d = fp.PointField(f, "offset", {});
                 for (size_t j = 0; j < 4; ++j)
@@ -1235,7 +1328,9 @@ void ReadEmitter(const TPlace& at, const json& e, const json& src, const TLevel&
     at.Only(e, EmitterFields);
     TDrops_Emiter& d = static_cast<TDrops_Emiter&>(*s.Emitter);
     const auto flag = [&](const char* field, uint8_t& v) { v = at.Flag(e, field, v != 0) ? 1 : 0; };
-    const auto byteIn = [&](const char* field, uint8_t& v, int32_t hi) { v = uint8_t(at.IntegerIn(e, field, v, 0, hi)); };
+    const auto byteIn = [&](const char* field, uint8_t& v, int32_t hi) {
+        v = uint8_t(at.IntegerIn(e, field, v, 0, hi));
+    };
     const auto colour = [&](const char* field, TColor4 fallback) {
         const TRgba c = at.Colour(e, field, {fallback.R, fallback.G, fallback.B, fallback.A});
         return TColor4{c.R, c.G, c.B, c.A};
@@ -1243,8 +1338,7 @@ void ReadEmitter(const TPlace& at, const json& e, const json& src, const TLevel&
     const auto pair = [&](const char* field, int32_t& a, int32_t& b) {
         if (!e.contains(field)) return;
         const json& v = e.at(field);
-        if (!v.is_array() || v.size() != 2 ||
-            !std::all_of(v.begin(), v.end(), [](const json& x) {
+        if (!v.is_array() || v.size() != 2 || !std::all_of(v.begin(), v.end(), [](const json& x) {
                 return x.is_number_integer() && x.get<int64_t>() >= 0 && x.get<int64_t>() <= INT32_MAX;
             }))
             at.Fail(field, "expected [minimum, random] whole numbers 0 or more");
@@ -1260,11 +1354,13 @@ void ReadEmitter(const TPlace& at, const json& e, const json& src, const TLevel&
     if (d.SizeMax < d.SizeMin) at.Fail("sizeMax", "must not be below \"sizeMin\"");
     d.SizeChange = at.Number(e, "sizeChange", d.SizeChange);
     if (d.SizeChange < -10000 || d.SizeChange > 10000) at.Fail("sizeChange", "must be -10000..10000");
-    d.SpreadAngle = at.Number(e, "spread", d.SpreadAngle);
+    // Degrees either side of the start velocity.
+    d.SpreadAngle = at.Degrees(e, "spread", d.SpreadAngle);
     d.SpeedSpread = at.Number(e, "speedSpread", d.SpeedSpread);
     d.SetColours(colour("startColour", d.StartColour), colour("endColour", d.EndColour));
     flag("nearWater", d.NearWater);
-    // Ticks between emissions: interval and up to intervalRandom more.
+    // Ticks between emissions: interval and up to intervalRandom more (no
+    // interval: it emits only in bursts).
     d.Interval = at.IntegerIn(e, "interval", d.Interval, 0, INT32_MAX);
     d.IntervalRandom = at.IntegerIn(e, "intervalRandom", d.IntervalRandom, 0, INT32_MAX);
     d.Contacts = at.IntegerIn(e, "contacts", d.Contacts, 0, INT32_MAX);
@@ -1329,7 +1425,8 @@ void ReadEmitter(const TPlace& at, const json& e, const json& src, const TLevel&
     pair("on", d.OnMin, d.OnRange);
     pair("off", d.OffMin, d.OffRange);
     d.InitialPhase = at.IntegerIn(e, "initialPhase", d.InitialPhase, 0, INT32_MAX);
-    if (e.contains("wind")) d.WindIndex = NamedIndex(at, src, "winds", "wind", "wind", at.Text(e, "wind", ""));
+    if (e.contains("wind"))
+        d.WindIndex = NamedIndex(at, src, "winds", "wind", "wind", at.Text(e, "wind", ""));
     flag("ownWindOnly", d.OwnWindOnly);
     flag("playerWinds", d.PlayerWinds);
     s.WindFactor = at.Number(e, "windFactor", s.WindFactor);
@@ -1369,8 +1466,8 @@ void ReadEmitter(const TPlace& at, const json& e, const json& src, const TLevel&
         s.Caption = Utf8ToUtf16(cp.Text(c, "text", "", true));
         if (s.Caption.empty()) cp.Fail("text", "expected a text");
         s.CaptionHold = cp.IntegerIn(c, "hold", s.CaptionHold, 0, INT32_MAX);
-        const TRgba colour = cp.Colour(c, "colour", {s.CaptionColour.R, s.CaptionColour.G, s.CaptionColour.B,
-                                                     s.CaptionColour.A});
+        const TRgba colour = cp.Colour(
+            c, "colour", {s.CaptionColour.R, s.CaptionColour.G, s.CaptionColour.B, s.CaptionColour.A});
         s.CaptionColour = {colour.R, colour.G, colour.B, colour.A};
         s.CaptionOnFire = cp.Flag(c, "onFire", false) ? 1 : 0;
     }
@@ -1404,20 +1501,26 @@ void ReadTypeSounds(const json& src, const std::string& file, TLevel& level) {
 }
 
 const char* const KnownFields[] = {
-    "title",      "targetScore", "bonusSeconds", "gravity",  "noTurbo",  "noPlayerControl", "camera",
-    "sky",        "fog",         "layers",       "terrain",  "decorations", "waters",       "winds",
-    "lights",     "characters",  "boosts",       "sounds",   "music",    "quests",          "helpBoosts",
-    "noFaceAnimations", "animations", "emitters", "boostTypeSounds", "autoReplay"};
+    "title",           "targetScore", "bonusSeconds", "gravity",          "noTurbo",    "noPlayerControl",
+    "camera",          "sky",         "fog",          "layers",           "terrain",    "decorations",
+    "waters",          "winds",       "lights",       "characters",       "boosts",     "sounds",
+    "music",           "quests",      "helpBoosts",   "noFaceAnimations", "animations", "emitters",
+    "boostTypeSounds", "autoReplay"};
 
 } // namespace
 
 std::vector<std::string> LevelSourceFields(const std::string& kind) {
     static const std::vector<std::pair<std::string, const std::vector<const char*>*>> kinds = {
-        {"boosts", &BoostFields},          {"sounds", &SoundFields},
-        {"lights", &LightFields},          {"lights.cycle", &LightCycleFields},
-        {"lights.flash", &LightFlashFields}, {"winds", &WindFields},
-        {"animations", &AnimationFields},  {"animations.frames", &AnimationFrameFields},
-        {"emitters", &EmitterFields},      {"emitters.caption", &CaptionFields},
+        {"boosts", &BoostFields},
+        {"sounds", &SoundFields},
+        {"lights", &LightFields},
+        {"lights.cycle", &LightCycleFields},
+        {"lights.flash", &LightFlashFields},
+        {"winds", &WindFields},
+        {"animations", &AnimationFields},
+        {"animations.frames", &AnimationFrameFields},
+        {"emitters", &EmitterFields},
+        {"emitters.caption", &CaptionFields},
         {"sky", &SkyFields},
         {"sky.moon", &MoonFields},
         {"sky.clouds", &CloudFields},
@@ -1429,7 +1532,8 @@ std::vector<std::string> LevelSourceFields(const std::string& kind) {
         {"waters.spouts", &SpoutFields},
         {"characters", &CharacterFields},
         {"quests", &QuestFields},
-        {"quests.speeches", &SpeechFields},};
+        {"quests.speeches", &SpeechFields},
+    };
     if (kind == "level") return {std::begin(KnownFields), std::end(KnownFields)};
     for (const auto& [name, fields] : kinds)
         if (name == kind) return {fields->begin(), fields->end()};
