@@ -8,6 +8,8 @@
 // row names, or a row whose key it does not take, fails. A new field is
 // added here, with its key, and the compiler learns the key.
 #include "LevelWorld.h"
+#include "app/FileSave.h"
+#include "app/SiteTrace.h"
 #include "assets/ByteStream.h"
 #include "level/LevelSource.h"
 #include "render/DropEmitter.h"
@@ -597,6 +599,121 @@ TEST_F(LevelSourceFieldTable, TheTableNamesEveryKeyTheCompilerTakes) {
             EXPECT_NE(std::find(known.begin(), known.end(), key), known.end())
                 << kind << "." << key << " has a row but the compiler does not take it";
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string EveryFieldSource() {
+    const auto text = LoadPlainFile(std::string(ROLLIX_SOURCE_DIR) + "/tests/tools/data/every-field.json");
+    return text ? std::string(text->begin(), text->end()) : std::string();
+}
+
+// The objects of one kind in a source: "boosts" the boost list, "lights.cycle"
+// the cycle of each light that has one, "level" the source itself …
+std::vector<const json*> ObjectsOfKind(const json& src, const std::string& kind) {
+    std::vector<const json*> found;
+    if (kind == "level") return {&src};
+    const size_t dot = kind.find('.');
+    const std::string head = kind.substr(0, dot);
+    if (!src.contains(head)) return found;
+    std::vector<const json*> parents;
+    if (src[head].is_array())
+        for (const json& o : src[head])
+            parents.push_back(&o);
+    else
+        parents.push_back(&src[head]);
+    // A boost's light takes the keys of a light of the lights list.
+    if (head == "lights" && src.contains("boosts"))
+        for (const json& b : src["boosts"])
+            if (b.contains("light")) parents.push_back(&b["light"]);
+    if (dot == std::string::npos) return parents;
+    const std::string tail = kind.substr(dot + 1);
+    for (const json* p : parents) {
+        if (!p->contains(tail)) continue;
+        const json& child = (*p)[tail];
+        if (child.is_array())
+            for (const json& c : child)
+                found.push_back(&c);
+        else
+            found.push_back(&child);
+    }
+    return found;
+}
+
+// The fixture sets every key the compiler takes, kind by kind (the boost
+// light's "boost" excepted: a boost's own light names no boost).
+TEST_F(LevelSourceFieldTable, TheEveryFieldSourceSetsEveryKey) {
+    const json src = json::parse(EveryFieldSource());
+    std::set<std::string> kinds;
+    for (const TFieldRow& row : Rows)
+        kinds.insert(row.Kind);
+    for (const std::string& kind : kinds)
+        for (const std::string& key : LevelSourceFields(kind)) {
+            const auto objects = ObjectsOfKind(src, kind);
+            EXPECT_TRUE(
+                std::any_of(objects.begin(), objects.end(), [&](const json* o) { return o->contains(key); }))
+                << "every-field.json sets no " << kind << "." << key;
+        }
+}
+
+class EveryFieldLevel : public TLevelTest {
+  protected:
+    void SetUp() override {
+        TLevelTest::SetUp();
+        Archive.Add({{"Textures\\Levels\\", "stone.png", GroundPng()},
+                     {"Textures\\", "Rollix.TexLib",
+                      WriteTexLibIndex({{"Levels\\ground.png"}, {"Levels\\stone.png"}})}});
+    }
+    TArchive Archive{"every-field"};
+};
+
+// A source that uses every key compiles; the level file it gives is read and
+// written again to the same bytes; the level plays some hundred ticks the way
+// the game plays it, the door moving through its key frames on its mesh.
+TEST_F(EveryFieldLevel, CompilesRoundTripsAndPlays) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CompileLevelBytes(EveryFieldSource(), "every-field.json", bytes, error)) << error;
+
+    // The loader adds what it derives (a water's wave points from its
+    // outline); from the level it loaded on, the file stays as it is.
+    {
+        TLevel first;
+        ASSERT_TRUE(first.LoadFromBytes(bytes));
+        const std::vector<uint8_t> written = WriteLevelBytes(first);
+        TLevel read;
+        ASSERT_TRUE(read.LoadFromBytes(written));
+        const std::vector<uint8_t> again = WriteLevelBytes(read);
+        const auto diff = std::mismatch(again.begin(), again.end(), written.begin(), written.end());
+        EXPECT_TRUE(again == written)
+            << "written, read and written again: " << again.size() << " bytes against " << written.size()
+            << ", first difference at " << (diff.first - again.begin());
+    }
+
+    const int32_t errorsBefore = ErrorCount;
+    Level = std::make_unique<TLevel>();
+    CurrentLevel = Level.get();
+    ASSERT_TRUE(Level->LoadFromBytes(bytes));
+    ASSERT_EQ(Level->SplineAnims.Anims.size(), 2u);
+    TSplineObj& door = *Level->SplineObjects[2];
+    ASSERT_EQ(door.Name, "door");
+    ASSERT_EQ(door.Animation, Level->SplineAnims.Anims[0].get());
+    ASSERT_FALSE(door.GridMode) << "a mesh-mode body";
+    const TVec2 doorAt = door.Body.Meshes.front()->Positions().front();
+    const TSplineObj& lift = *Level->SplineObjects[3];
+    const TVec2 liftAt = lift.Splines[0].StartPoint;
+    TVec2 lowest = doorAt;
+    for (int32_t t = 0; t < 400; ++t) {
+        PlayTicks(*Level);
+        const TVec2 p = door.Body.Meshes.front()->Positions().front();
+        if (p.Y < lowest.Y) lowest = p;
+    }
+    EXPECT_LT(lowest.Y, doorAt.Y - 50) << "the door's mesh rose with its key frames";
+    EXPECT_EQ(lift.Splines[0].StartPoint, liftAt) << "the lift waits for its quest";
+    EXPECT_EQ(ErrorCount, errorsBefore);
+    CurrentLevel = nullptr;
 }
 
 } // namespace
