@@ -717,3 +717,95 @@ TEST_F(EveryFieldLevel, CompilesRoundTripsAndPlays) {
 }
 
 } // namespace
+
+namespace {
+
+struct TBadField {
+    const char* Kind;
+    const char* Key;
+    const char* Value;
+    const char* Message; // what the message starts with
+    const char* Context = "";
+};
+
+// clang-format off
+const TBadField BadFields[] = {
+    // A key the compiler does not know, a value of the wrong type, a value out of range.
+    {"boosts", "usez", "3", R"(fields.json: boosts[1] "probe": usez: unknown field)"},
+    {"emitters.caption", "size", "3", R"(fields.json: emitters[1] "probe".caption: size: unknown field)", R"("text": "Hi")"},
+    {"sounds", "volume", R"("loud")", R"(fields.json: sounds[1] "probe": volume: expected a whole number)"},
+    {"winds", "omni", "1", R"(fields.json: winds[1] "probe": omni: expected true or false)"},
+    {"animations", "frames", R"({"offset": [0, 1]})", "fields.json: animations[0]: frames: expected a list of 2 or more key frames"},
+    {"sounds", "volume", "2000", R"(fields.json: sounds[1] "probe": volume: must be 0..1000)"},
+    {"sounds", "far", "100", R"(fields.json: sounds[1] "probe": far: must not be below "near")", R"("near": 200)"},
+    {"sounds", "pause", "[300, 100]", R"(fields.json: sounds[1] "probe": pause: expected 0 <= from <= to)"},
+    {"boosts", "tintBlend", "1.5", R"(fields.json: boosts[1] "probe": tintBlend: must be 0..1)"},
+    {"boosts", "uses", "-1", R"(fields.json: boosts[1] "probe": uses: must be 0..2147483647)"},
+    {"lights", "layers", "[-1, 5]", "fields.json: lights[1]: layers: expected -1 <= from <= to <= 2"},
+    {"lights.flash", "startPhase", "4", "fields.json: lights[1].flash: startPhase: must be 0..3", R"("times": [1, 1, 1, 1, 1, 1, 1, 1])"},
+    {"lights.flash", "times", "[1, 2, 3]", "fields.json: lights[1].flash: times: expected 8 whole numbers"},
+    {"lights.cycle", "colours", "[]", "fields.json: lights[1].cycle: colours: name at least one colour"},
+    {"emitters", "steerTrack", "11", R"(fields.json: emitters[1] "probe": steerTrack: must be 0..10)"},
+    {"emitters", "drawStyle", "5", R"(fields.json: emitters[1] "probe": drawStyle: must be 0..4)"},
+    {"emitters", "hitChance", "2", R"(fields.json: emitters[1] "probe": hitChance: must be 0..1)"},
+    {"emitters", "sizeMax", "1", R"(fields.json: emitters[1] "probe": sizeMax: must not be below "sizeMin")", R"("sizeMin": 3)"},
+    {"emitters", "velocityFactor", "0", R"(fields.json: emitters[1] "probe": velocityFactor: must not be 0)"},
+    {"emitters", "on", "[10, -1]", R"(fields.json: emitters[1] "probe": on: expected [minimum, random] whole numbers 0 or more)"},
+    {"emitters.caption", "text", R"("")", R"(fields.json: emitters[1] "probe".caption: text: expected a text)"},
+    {"sky.sprites", "textures", R"(["Levels\\ground.png", "Levels\\ground.png", "Levels\\ground.png", "Levels\\ground.png", "Levels\\ground.png", "Levels\\ground.png"])", "fields.json: sky.sprites: textures: name 1 to 5 textures"},
+    {"level", "boostTypeSounds", R"({"25": "FX\\Ding.ogg"})", "fields.json: boostTypeSounds: 25: a boost type number 0..24"},
+    // Indices: layers, characters.
+    {"emitters", "layer", "7", R"(fields.json: emitters[1] "probe": layer: no such layer 7)"},
+    {"emitters", "character", "3", R"(fields.json: emitters[1] "probe": character: no such character)"},
+    {"waters", "lightLayer", "9", R"(fields.json: waters[0] "probe": lightLayer: no such layer 9)"},
+    {"fog", "layer", "5", "fields.json: fog: layer: no such layer 5"},
+    // Names that name nothing.
+    {"boosts", "links", R"(["nope"])", R"(fields.json: boosts[1] "probe": links: no boost named "nope")"},
+    {"boosts", "takeSoundSlot", R"("nope")", R"(fields.json: boosts[1] "probe": takeSoundSlot: no sound named "nope")"},
+    {"sounds", "boost", R"("nope")", R"(fields.json: sounds[1] "probe": boost: no boost named "nope")"},
+    {"lights", "boost", R"("nope")", R"(fields.json: lights[1]: boost: no boost named "nope")"},
+    {"animations", "object", R"("nope")", R"(fields.json: animations[0]: object: no object named "nope")"},
+    {"emitters", "object", R"("nope")", R"(fields.json: emitters[1] "probe": object: no object named "nope")"},
+    {"emitters", "wind", R"("nope")", R"(fields.json: emitters[1] "probe": wind: no wind named "nope")"},
+    {"emitters", "source", R"("nope")", R"(fields.json: emitters[1] "probe": source: no emitter named "nope")"},
+    {"emitters", "collisionQuest", R"("nope")", R"(fields.json: emitters[1] "probe": collisionQuest: no quest named "nope")"},
+    {"emitters", "emitSoundSlot", R"("nope")", R"(fields.json: emitters[1] "probe": emitSoundSlot: no sound named "nope")"},
+    {"quests", "particles", R"("nope")", R"(fields.json: quests[1] "probe": particles: no emitter named "nope")"},
+    {"quests", "after", R"(["nope"])", R"(fields.json: quests[1] "probe": after: no quest named "nope")"},
+    {"quests.speeches", "next", R"("nope")", R"(fields.json: quests[1] "probe".speeches[0]: next: no quest named "nope")"},
+    // Links to itself where that is wrong.
+    {"boosts", "links", R"(["probe"])", R"(fields.json: boosts[1] "probe": links: a boost cannot show itself)"},
+    {"emitters", "source", R"("probe")", R"(fields.json: emitters[1] "probe": source: an emitter cannot emit on its own particles)"},
+    {"quests", "after", R"(["probe"])", R"(fields.json: quests[1] "probe": after: a quest cannot wait for itself)"},
+    // Keys that need another.
+    {"animations", "object", R"("wall")", R"(fields.json: animations[1]: object: "wall" has an animation already)"},
+    {"animations", "waiting", "true", "fields.json: animations[0]: waiting: needs the animation's \"name\""},
+    {"animations.frames", "box", "[0, 0, 10, 10]", "fields.json: animations[0].frames[1]: (frame): expected an \"offset\" or a \"box\"", R"("offset": [0, 1])"},
+    {"animations.frames", "box", "[10, 0, 0, 10]", "fields.json: animations[0].frames[1]: box: right and bottom must lie beyond left and top"},
+    {"boosts", "lightColour", "[1, 2, 3]", R"(fields.json: boosts[1] "probe": lightColour: only for a Rollix light (type 4))"},
+    {"boosts", "rampTicks", "10", R"(fields.json: boosts[1] "probe": rampTicks: only for a Slower/Faster (type 10))"},
+    {"sounds", "followBoost", "true", R"(fields.json: sounds[1] "probe": followBoost: needs the sound's "boost")"},
+    {"winds", "needsBoost", "true", R"(fields.json: winds[1] "probe": needsBoost: needs the wind's "shape")"},
+    {"waters", "acidStrength", "2", R"(fields.json: waters[0] "probe": acidStrength: only for acid)"},
+    {"sky.moon", "glowScale", "2", "fields.json: sky.moon: glowScale: only with a \"glow\""},
+};
+// clang-format on
+
+TEST_F(LevelSourceFieldTable, BadValuesGiveLocatedMessages) {
+    for (const TBadField& bad : BadFields) {
+        SCOPED_TRACE(std::string(bad.Kind) + "." + bad.Key + " = " + bad.Value);
+        json src = json::parse(BaseSource);
+        if (std::string(bad.Kind) == "animations" && std::string(bad.Value) == R"("wall")")
+            src["animations"].push_back(
+                json::parse(R"({"object": "post", "frames": [{"offset": [0, 0]}, {"offset": [1, 0]}]})"));
+        if (std::string(bad.Kind) == "sky.moon") src["sky"]["moon"].erase("glow");
+        json& probe = Probe(src, bad.Kind);
+        if (*bad.Context) probe.update(json::parse(std::string("{") + bad.Context + "}"));
+        probe[bad.Key] = json::parse(bad.Value);
+        const TCompileResult r = CompileLevelSource(src.dump(), "fields.json");
+        EXPECT_EQ(r.Level, nullptr);
+        EXPECT_EQ(r.Error.rfind(bad.Message, 0), 0u) << "got: " << r.Error << "\nwanted: " << bad.Message;
+    }
+}
+
+} // namespace
