@@ -1492,7 +1492,8 @@ void ReadTypeSounds(const json& src, const std::string& file, TLevel& level) {
     if (!m.is_object()) at.Fail("boostTypeSounds", "expected an object of type number: sound");
     for (auto it = m.begin(); it != m.end(); ++it) {
         const std::string& key = it.key();
-        if (key.empty() || key.size() > 2 || !std::all_of(key.begin(), key.end(), ::isdigit) ||
+        if (key.empty() || key.size() > 2 ||
+            !std::all_of(key.begin(), key.end(), [](char ch) { return ch >= '0' && ch <= '9'; }) ||
             std::stoi(key) >= BoostTypeCount)
             at.Fail(key, "a boost type number 0.." + std::to_string(BoostTypeCount - 1));
         level.Boosts.TypeSounds[size_t(std::stoi(key))] = at.Text(m, key.c_str(), "");
