@@ -21,6 +21,14 @@ struct TCompileResult {
 // Builds the level from the source text. sourceName only labels messages.
 TCompileResult CompileLevelSource(const std::string& text, const std::string& sourceName);
 
+// The keys the compiler takes for one kind of source object: "level" (the
+// top of the source), "boosts", "sounds", "lights", "lights.cycle",
+// "lights.flash", "winds", "animations", "animations.frames", "emitters",
+// "emitters.caption", "sky", "sky.moon", "sky.clouds", "sky.stars",
+// "sky.sprites", "fog", "layers", "waters", "waters.spouts", "characters",
+// "quests", "quests.speeches". Empty for a kind it does not know.
+std::vector<std::string> LevelSourceFields(const std::string& kind);
+
 // The .map bytes of a compiled source, through the level writer.
 bool CompileLevelBytes(const std::string& text, const std::string& sourceName, std::vector<uint8_t>& bytes,
                        std::string& error);
