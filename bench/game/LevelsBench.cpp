@@ -3,13 +3,16 @@
 // The levels that ship with a replay of a full run ("content/static/Gbvs/
 // NAME.gbv"): each level's load from the built archive, and its replay
 // played headless to the replay's end, in ticks per second and as a multiple
-// of real time (100 ticks make a second of play).
+// of real time (100 ticks make a second of play), and the live preview's
+// reload of its source (compiled in memory and loaded).
 //   build/bench/rollix_bench_levels
 #include "BenchGame.h"
 
 #include "app/HeadlessRunner.h"
 #include "app/InputScript.h"
 #include "app/MainLoop.h"
+#include "game/GameMan.h"
+#include "game/LevelPreview.h"
 #include "game/ReplayRun.h"
 #include "level/Level.h"
 #include "render/NullRenderBackend.h"
@@ -59,6 +62,21 @@ void BM_LevelReplay(benchmark::State& state, const std::string& path) {
     ReleaseRenderContext();
 }
 
+// The live preview's reload: the level source read and compiled in memory,
+// then loaded into the game, as after every save of the file.
+void BM_SourceReload(benchmark::State& state, const std::string& source) {
+    std::string error;
+    if (!GameReady(error)) return state.SkipWithError(error.c_str());
+    InitRenderContext(std::make_unique<TNullRenderBackend>());
+    TLevelPreview preview(source);
+    TGameMan& game = EnsureGameMan();
+    for (auto _ : state) {
+        if (!preview.Compile() || !preview.Load(game)) return state.SkipWithError(preview.Error().c_str());
+    }
+    ReportMemory(state);
+    ReleaseRenderContext();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +94,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Replay/" + name).c_str(), BM_LevelReplay, r.string())
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        const std::string source = std::string(ROLLIX_SOURCE_DIR) + "/content/levels/" + name + ".json";
+        benchmark::RegisterBenchmark(("SourceReload/" + name).c_str(), BM_SourceReload, source)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
