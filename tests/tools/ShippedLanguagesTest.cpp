@@ -8,12 +8,14 @@
 // English entries, the entries of the English file, the numbers the code
 // passes to Text(…) or keeps as constants named …Text…, the "~N" references
 // in the level sources, and the task and hint of every shipped level.
+#include "app/LevelCatalogue.h"
 #include "app/Log.h"
 #include "app/Paths.h"
 #include "assets/Font.h"
 #include "assets/MassFile.h"
 #include "assets/Texts.h"
 #include "game/Settings.h"
+#include "level/GameMenu.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -148,6 +150,11 @@ TEST_F(ShippedLanguagesTest, EveryFileHoldsEveryTextTheGameAsksFor) {
     wanted.insert(inLevels.begin(), inLevels.end());
     const auto ofLevels = TextIdsOfLevelNames(source / "content" / "levels");
     wanted.insert(ofLevels.begin(), ofLevels.end());
+    // The level choice shows every level of the catalogue by its title, under its world's heading.
+    for (const TCatalogueLevel& level : CatalogueLevels)
+        wanted.emplace(MenuText::LevelTitles + level.Text, std::string("the catalogue: ") + level.File);
+    for (const TCatalogueWorld& world : CatalogueWorlds)
+        wanted.emplace(world.Heading, "the catalogue's world headings");
     // The code is seen to ask for texts of every kind it shows.
     for (int32_t id : {0, 1, 2, 26, 66, 71, 88, 825, 836, 841, 904, 950, 952, 960, 968})
         EXPECT_TRUE(inCode.count(id)) << "the code's use of text " << id << " was not found";
