@@ -270,7 +270,13 @@ const std::vector<const char*> StarFields = {"texture", "perTile", "size", "colo
 const std::vector<const char*> SpriteFields = {"textures", "size", "colour", "colour2", "count"};
 const std::vector<const char*> FogFields = {"layer", "texture", "colour",     "colour2",    "parallax",
                                             "speed", "angle",   "morphPower", "morphSpeed", "scale"};
-const std::vector<const char*> LayerFields = {"lowest", "parallax", "light", "hidden"};
+const std::vector<const char*> LayerFields = {"lowest", "parallax", "light",
+                                              "hidden", "flicker",  "characterLight"};
+const std::vector<const char*> LayerFlickerFields = {"layer", "colour2", "min", "random"};
+const std::vector<const char*> TerrainFields = {"name",  "outline", "texture", "layer",   "collide",
+                                                "slide", "glue",    "spikes",  "maxEdge", "border"};
+const std::vector<const char*> BorderFields = {"texture", "width", "shift", "stretch"};
+const std::vector<const char*> DecorationFields = {"name", "texture", "box", "layer", "outlineStep"};
 const std::vector<const char*> WaterFields = {"name",   "seed",      "outline",      "top",
                                               "bottom", "bubbles",   "acid",         "spouts",
                                               "splash", "splashEnd", "acidStrength", "lightLayer"};
@@ -611,6 +617,41 @@ void ReadLayers(const json& src, const std::string& file, TLevel& level) {
         TLayer& layer = level.Layers.LayerOf(int32_t(number));
         layer.VisibleAsLoaded = layer.Visible = false;
     }
+    // Layers whose ambient light wanders between its colour and a second
+    // one, each wander lasting "min" plus up to "random" milliseconds.
+    const json& flickers = at.List(l, "flicker");
+    for (size_t i = 0; i < flickers.size(); ++i) {
+        const json& f = flickers[i];
+        const TPlace wander(file, "layers.flicker[" + std::to_string(i) + "]");
+        if (!f.is_object()) wander.Fail("(entry)", "expected an object");
+        wander.Only(f, LayerFlickerFields);
+        const int32_t number = wander.Integer(f, "layer", 0, true);
+        if (number < level.Layers.MinNumber || number > level.Layers.MaxNumber)
+            wander.Fail("layer", "no such layer " + std::to_string(number));
+        TLayer& layer = level.Layers.LayerOf(number);
+        if (layer.Flicker) wander.Fail("layer", "layer " + std::to_string(number) + " flickers already");
+        const TLightColor& from = layer.LightColor;
+        const auto to = wander.FloatColour(f, "colour2", {from[0], from[1], from[2], from[3]});
+        layer.Flicker = true;
+        layer.LightColor2 = {to[0], to[1], to[2], to[3]};
+        layer.FlickerMin = wander.IntegerIn(f, "min", 100, 0, INT32_MAX);
+        layer.FlickerRandom = wander.IntegerIn(f, "random", 0, 0, INT32_MAX);
+        layer.Reset();
+    }
+    // The layers the first character's own light shines on (the playing
+    // layer alone when left out), by number.
+    if (l.contains("characterLight")) {
+        const json& lit = at.List(l, "characterLight");
+        for (auto& layer : level.Layers.Layers)
+            layer->CharacterLight = false;
+        for (const json& n : lit) {
+            if (!n.is_number_integer()) at.Fail("characterLight", "expected layer numbers");
+            const int64_t number = n.get<int64_t>();
+            if (number < level.Layers.MinNumber || number > level.Layers.MaxNumber)
+                at.Fail("characterLight", "no such layer " + std::to_string(number));
+            level.Layers.LayerOf(int32_t(number)).CharacterLight = true;
+        }
+    }
 }
 
 void CheckLayer(const TPlace& at, const TLevel& level, int32_t layer, const char* field) {
@@ -625,8 +666,7 @@ void ReadTerrain(const json& src, const std::string& file, TLevel& level) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& t = list[i];
         const TPlace at(file, ItemName("terrain", i, t));
-        at.Only(t, {"name", "outline", "texture", "layer", "collide", "slide", "glue", "spikes", "maxEdge",
-                    "border"});
+        at.Only(t, TerrainFields);
         std::vector<TVec2> outline = at.Outline(t, "outline");
         if (!(OutlineArea2(outline) > 0)) at.Fail("outline", "must run clockwise on the screen (y down)");
         auto o = std::make_unique<TSplineObj>(&level.ObjectWorld);
@@ -652,7 +692,7 @@ void ReadTerrain(const json& src, const std::string& file, TLevel& level) {
         if (t.contains("border")) {
             const TPlace band(file, at.Object + ".border");
             const json& b = t["border"];
-            band.Only(b, {"texture", "width", "shift", "stretch"});
+            band.Only(b, BorderFields);
             o->BorderWidth = band.Number(b, "width", o->BorderWidth);
             o->BorderShift = band.Number(b, "shift", o->BorderShift);
             o->BorderStretch = band.Number(b, "stretch", o->BorderStretch);
@@ -669,7 +709,7 @@ void ReadDecorations(const json& src, const std::string& file, TLevel& level) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& d = list[i];
         const TPlace at(file, ItemName("decorations", i, d));
-        at.Only(d, {"name", "texture", "box", "layer", "outlineStep"});
+        at.Only(d, DecorationFields);
         const json& box = at.Need(d, "box");
         if (!box.is_array() || box.size() != 4) at.Fail("box", "expected [left, top, right, bottom]");
         float b[4];
@@ -1564,6 +1604,10 @@ std::vector<std::string> LevelSourceFields(const std::string& kind) {
         {"sky.sprites", &SpriteFields},
         {"fog", &FogFields},
         {"layers", &LayerFields},
+        {"layers.flicker", &LayerFlickerFields},
+        {"terrain", &TerrainFields},
+        {"terrain.border", &BorderFields},
+        {"decorations", &DecorationFields},
         {"waters", &WaterFields},
         {"waters.spouts", &SpoutFields},
         {"characters", &CharacterFields},
