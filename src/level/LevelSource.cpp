@@ -283,7 +283,8 @@ const std::vector<const char*> WaterFields = {"name",   "seed",      "outline", 
 const std::vector<const char*> SpoutFields = {"at", "rate", "spread", "direction", "speed", "push"};
 const std::vector<const char*> CharacterFields = {"name",    "at",       "figure",    "player", "colour",
                                                   "layer",   "altLayer", "grip",      "glue",   "acidProof",
-                                                  "respawn", "popIn",    "meshStyle", "wind"};
+                                                  "respawn", "popIn",    "meshStyle", "wind",   "rollSounds"};
+const std::vector<const char*> RollSoundFields = {"body", "sound", "speed", "volume", "pitch", "interval"};
 const std::vector<const char*> QuestFields = {
     "name",         "kind",     "giver",          "zone",      "target",       "autoStart",        "after",
     "onGiverDeath", "reward",   "show",           "hide",      "keepChecking", "brightArrows",     "noArrows",
@@ -1229,6 +1230,63 @@ int32_t SoundId(const TPlace& at, const json& o, const json& src, const TLevel& 
     return level.LevelSounds[size_t(i)]->Id;
 }
 
+// A pair [low, high] of numbers lo <= low <= high <= hi (whole bounds).
+std::array<float, 2> Range(const TPlace& at, const json& o, const char* field, std::array<float, 2> fallback,
+                           float lo, float hi) {
+    const TVec2 v = at.PointField(o, field, {fallback[0], fallback[1]});
+    if (!(v.X >= lo && v.X <= v.Y && v.Y <= hi))
+        at.Fail(field, "expected " + std::to_string(int64_t(lo)) +
+                           " <= low <= high <= " + std::to_string(int64_t(hi)));
+    return {v.X, v.Y};
+}
+
+// The sounds a character's body makes as it rolls, one entry per kind of
+// body: a placed sound by name lends its sample, and the spin speed moves
+// the volume, the pitch and the ticks between sounds from low to high.
+// Read after the placed sounds.
+void ReadRollSounds(const json& src, const std::string& file, TLevel& level) {
+    static const char* const bodies[] = {"rubber", "balloon", "water"};
+    const json& list = TPlace(file, "characters").List(src, "characters");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& c = list[i];
+        const TPlace owner(file, ItemName("characters", i, c));
+        const json& sounds = owner.List(c, "rollSounds");
+        if (sounds.empty()) continue;
+        TRollix& r = *level.Characters.Items.at(i);
+        r.HasRollSounds = true;
+        bool seen[3] = {false, false, false};
+        for (size_t k = 0; k < sounds.size(); ++k) {
+            const json& s = sounds[k];
+            const TPlace at(file, owner.Object + ".rollSounds[" + std::to_string(k) + "]");
+            if (!s.is_object()) at.Fail("(entry)", "expected an object");
+            at.Only(s, RollSoundFields);
+            const std::string body = at.Text(s, "body", "", true);
+            size_t b = 0;
+            while (b < 3 && body != bodies[b])
+                ++b;
+            if (b == 3) at.Fail("body", "expected \"rubber\", \"balloon\" or \"water\"");
+            if (seen[b]) at.Fail("body", "\"" + body + "\" has its roll sounds already");
+            seen[b] = true;
+            TRollSound& sound = r.RollSounds[b];
+            at.Need(s, "sound");
+            sound.Sound = SoundId(at, s, src, level, "sound");
+            const auto speed = Range(at, s, "speed", {sound.SpeedLow, sound.SpeedHigh}, 0.0f, 100000.0f);
+            const auto volume = Range(at, s, "volume", {sound.VolumeLow, sound.VolumeHigh}, 0.0f, 1000.0f);
+            const auto pitch = Range(at, s, "pitch", {sound.PitchLow, sound.PitchHigh}, 1.0f, 1000.0f);
+            const auto interval =
+                at.Span(s, "interval", {sound.IntervalFast, sound.IntervalRest}, 0, INT32_MAX);
+            sound.SpeedLow = speed[0];
+            sound.SpeedHigh = speed[1];
+            sound.VolumeLow = volume[0];
+            sound.VolumeHigh = volume[1];
+            sound.PitchLow = pitch[0];
+            sound.PitchHigh = pitch[1];
+            sound.IntervalFast = interval[0];
+            sound.IntervalRest = interval[1];
+        }
+    }
+}
+
 std::vector<int32_t> BoostList(const TPlace& at, const json& src, const json& q, const char* field) {
     std::vector<int32_t> out;
     const json& names = at.List(q, field);
@@ -1611,6 +1669,7 @@ std::vector<std::string> LevelSourceFields(const std::string& kind) {
         {"waters", &WaterFields},
         {"waters.spouts", &SpoutFields},
         {"characters", &CharacterFields},
+        {"characters.rollSounds", &RollSoundFields},
         {"quests", &QuestFields},
         {"quests.speeches", &SpeechFields},
     };
@@ -1652,6 +1711,7 @@ TCompileResult CompileLevelSource(const std::string& text, const std::string& so
         ReadCharacters(src, sourceName, *level);
         // The sounds first: boosts and emitters name them as sound slots.
         ReadSounds(src, sourceName, *level);
+        ReadRollSounds(src, sourceName, *level);
         ReadBoosts(src, sourceName, *level);
         ReadTypeSounds(src, sourceName, *level);
         ReadQuests(src, sourceName, *level);

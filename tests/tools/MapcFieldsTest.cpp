@@ -147,7 +147,7 @@ const TUnwritten Unwritten[] = {
     {"TBoost::TypeBlock[0] (Kind), [16] (colour slot)", "kept for the editor; play reads the type"},
     {"TLight::StoredSwitch, base lights", "the frame decides the lights; the base lights are built in"},
     {"TParticleSystem::Material, LastMarkerValue", "no effect on play of a placed emitter"},
-    {"TRollix::material, roll sounds", "the figure's own material and the built-in roll sounds"},
+    {"TRollix::material", "the figure's own material"},
     {"TWater wave points, materials", "built from the outline and the defaults when the level loads"},
     {"TLevelFileExtras::MusicTracks, selections", "the music manager's own tracks; the editor's selections"},
 };
@@ -342,6 +342,15 @@ const TFieldRow Rows[] = {
     {"characters", "popIn", "true", "TRollix::PopIn", [](const TLevel& l) { return Character(l).PopIn; }},
     {"characters", "meshStyle", "true", "TRollix::MeshStyle", [](const TLevel& l) { return Character(l).MeshStyle; }},
     {"characters", "wind", "false", "TRollix::IgnoresWind", [](const TLevel& l) { return Character(l).IgnoresWind; }},
+    {"characters", "rollSounds", R"([{"body": "water", "sound": "hum"}])", "TRollix::HasRollSounds, RollSounds",
+     [](const TLevel& l) { return Character(l).HasRollSounds && Character(l).RollSounds[2].Sound == l.LevelSounds[0]->Id; }},
+    {"characters.rollSounds", "body", R"("balloon")", "TRollix::RollSounds (which body)",
+     [](const TLevel& l) { return Character(l).RollSounds[1].Sound == l.LevelSounds[0]->Id && Character(l).RollSounds[0].Sound == 0; }},
+    {"characters.rollSounds", "sound", R"("probe")", "TRollSound::Sound", [](const TLevel& l) { return Character(l).RollSounds[0].Sound == l.LevelSounds[1]->Id; }},
+    {"characters.rollSounds", "speed", "[2, 30]", "TRollSound::SpeedLow, SpeedHigh", [](const TLevel& l) { return Character(l).RollSounds[0].SpeedLow == 2.0f && Character(l).RollSounds[0].SpeedHigh == 30.0f; }},
+    {"characters.rollSounds", "volume", "[10, 90]", "TRollSound::VolumeLow, VolumeHigh", [](const TLevel& l) { return Character(l).RollSounds[0].VolumeLow == 10.0f && Character(l).RollSounds[0].VolumeHigh == 90.0f; }},
+    {"characters.rollSounds", "pitch", "[70, 150]", "TRollSound::PitchLow, PitchHigh", [](const TLevel& l) { return Character(l).RollSounds[0].PitchLow == 70.0f && Character(l).RollSounds[0].PitchHigh == 150.0f; }},
+    {"characters.rollSounds", "interval", "[5, 50]", "TRollSound::IntervalFast, IntervalRest", [](const TLevel& l) { return Character(l).RollSounds[0].IntervalFast == 5 && Character(l).RollSounds[0].IntervalRest == 50; }},
 
     // ---- Boosts ----
     {"boosts", "name", "", "(a name other objects use)", nullptr},
@@ -557,6 +566,11 @@ json& Probe(json& src, const std::string& kind) {
         json& o = last("lights")[kind.substr(7)];
         if (o.is_null()) o = json::object();
         return o;
+    }
+    if (kind == "characters.rollSounds") {
+        json& list = last("characters")["rollSounds"];
+        if (list.is_null()) list = json::array({json{{"body", "rubber"}, {"sound", "hum"}}});
+        return list[0];
     }
     if (kind == "layers.flicker") {
         json& list = src["layers"]["flicker"];
@@ -818,6 +832,12 @@ const TBadField BadFields[] = {
     {"emitters", "character", "3", R"(fields.json: emitters[1] "probe": character: no such character)"},
     {"waters", "lightLayer", "9", R"(fields.json: waters[0] "probe": lightLayer: no such layer 9)"},
     {"fog", "layer", "5", "fields.json: fog: layer: no such layer 5"},
+    {"characters.rollSounds", "body", R"("glass")", R"(fields.json: characters[2].rollSounds[0]: body: expected "rubber", "balloon" or "water")"},
+    {"characters", "rollSounds", R"([{"body": "water", "sound": "hum"}, {"body": "water", "sound": "hum"}])", R"(fields.json: characters[2].rollSounds[1]: body: "water" has its roll sounds already)"},
+    {"characters.rollSounds", "sound", R"("nope")", R"(fields.json: characters[2].rollSounds[0]: sound: no sound named "nope")"},
+    {"characters.rollSounds", "volume", "[50, 20]", "fields.json: characters[2].rollSounds[0]: volume: expected 0 <= low <= high <= 1000"},
+    {"characters.rollSounds", "pitch", "[0, 20]", "fields.json: characters[2].rollSounds[0]: pitch: expected 1 <= low <= high <= 1000"},
+    {"characters.rollSounds", "interval", "[-1, 20]", "fields.json: characters[2].rollSounds[0]: interval: expected 0 <= from <= to <= 2147483647"},
     {"layers.flicker", "layer", "9", "fields.json: layers.flicker[0]: layer: no such layer 9"},
     {"layers", "flicker", R"([{"layer": 1}, {"layer": 1}])", "fields.json: layers.flicker[1]: layer: layer 1 flickers already"},
     {"layers.flicker", "min", "-1", "fields.json: layers.flicker[0]: min: must be 0..2147483647"},
