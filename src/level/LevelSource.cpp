@@ -270,14 +270,21 @@ const std::vector<const char*> StarFields = {"texture", "perTile", "size", "colo
 const std::vector<const char*> SpriteFields = {"textures", "size", "colour", "colour2", "count"};
 const std::vector<const char*> FogFields = {"layer", "texture", "colour",     "colour2",    "parallax",
                                             "speed", "angle",   "morphPower", "morphSpeed", "scale"};
-const std::vector<const char*> LayerFields = {"lowest", "parallax", "light", "hidden"};
+const std::vector<const char*> LayerFields = {"lowest", "parallax", "light",
+                                              "hidden", "flicker",  "characterLight"};
+const std::vector<const char*> LayerFlickerFields = {"layer", "colour2", "min", "random"};
+const std::vector<const char*> TerrainFields = {"name",  "outline", "texture", "layer",   "collide",
+                                                "slide", "glue",    "spikes",  "maxEdge", "border"};
+const std::vector<const char*> BorderFields = {"texture", "width", "shift", "stretch"};
+const std::vector<const char*> DecorationFields = {"name", "texture", "box", "layer", "outlineStep"};
 const std::vector<const char*> WaterFields = {"name",   "seed",      "outline",      "top",
                                               "bottom", "bubbles",   "acid",         "spouts",
                                               "splash", "splashEnd", "acidStrength", "lightLayer"};
 const std::vector<const char*> SpoutFields = {"at", "rate", "spread", "direction", "speed", "push"};
 const std::vector<const char*> CharacterFields = {"name",    "at",       "figure",    "player", "colour",
                                                   "layer",   "altLayer", "grip",      "glue",   "acidProof",
-                                                  "respawn", "popIn",    "meshStyle", "wind"};
+                                                  "respawn", "popIn",    "meshStyle", "wind",   "rollSounds"};
+const std::vector<const char*> RollSoundFields = {"body", "sound", "speed", "volume", "pitch", "interval"};
 const std::vector<const char*> QuestFields = {
     "name",         "kind",     "giver",          "zone",      "target",       "autoStart",        "after",
     "onGiverDeath", "reward",   "show",           "hide",      "keepChecking", "brightArrows",     "noArrows",
@@ -611,6 +618,41 @@ void ReadLayers(const json& src, const std::string& file, TLevel& level) {
         TLayer& layer = level.Layers.LayerOf(int32_t(number));
         layer.VisibleAsLoaded = layer.Visible = false;
     }
+    // Layers whose ambient light wanders between its colour and a second
+    // one, each wander lasting "min" plus up to "random" milliseconds.
+    const json& flickers = at.List(l, "flicker");
+    for (size_t i = 0; i < flickers.size(); ++i) {
+        const json& f = flickers[i];
+        const TPlace wander(file, "layers.flicker[" + std::to_string(i) + "]");
+        if (!f.is_object()) wander.Fail("(entry)", "expected an object");
+        wander.Only(f, LayerFlickerFields);
+        const int32_t number = wander.Integer(f, "layer", 0, true);
+        if (number < level.Layers.MinNumber || number > level.Layers.MaxNumber)
+            wander.Fail("layer", "no such layer " + std::to_string(number));
+        TLayer& layer = level.Layers.LayerOf(number);
+        if (layer.Flicker) wander.Fail("layer", "layer " + std::to_string(number) + " flickers already");
+        const TLightColor& from = layer.LightColor;
+        const auto to = wander.FloatColour(f, "colour2", {from[0], from[1], from[2], from[3]});
+        layer.Flicker = true;
+        layer.LightColor2 = {to[0], to[1], to[2], to[3]};
+        layer.FlickerMin = wander.IntegerIn(f, "min", 100, 0, INT32_MAX);
+        layer.FlickerRandom = wander.IntegerIn(f, "random", 0, 0, INT32_MAX);
+        layer.Reset();
+    }
+    // The layers the first character's own light shines on (the playing
+    // layer alone when left out), by number.
+    if (l.contains("characterLight")) {
+        const json& lit = at.List(l, "characterLight");
+        for (auto& layer : level.Layers.Layers)
+            layer->CharacterLight = false;
+        for (const json& n : lit) {
+            if (!n.is_number_integer()) at.Fail("characterLight", "expected layer numbers");
+            const int64_t number = n.get<int64_t>();
+            if (number < level.Layers.MinNumber || number > level.Layers.MaxNumber)
+                at.Fail("characterLight", "no such layer " + std::to_string(number));
+            level.Layers.LayerOf(int32_t(number)).CharacterLight = true;
+        }
+    }
 }
 
 void CheckLayer(const TPlace& at, const TLevel& level, int32_t layer, const char* field) {
@@ -625,8 +667,7 @@ void ReadTerrain(const json& src, const std::string& file, TLevel& level) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& t = list[i];
         const TPlace at(file, ItemName("terrain", i, t));
-        at.Only(t, {"name", "outline", "texture", "layer", "collide", "slide", "glue", "spikes", "maxEdge",
-                    "border"});
+        at.Only(t, TerrainFields);
         std::vector<TVec2> outline = at.Outline(t, "outline");
         if (!(OutlineArea2(outline) > 0)) at.Fail("outline", "must run clockwise on the screen (y down)");
         auto o = std::make_unique<TSplineObj>(&level.ObjectWorld);
@@ -652,7 +693,7 @@ void ReadTerrain(const json& src, const std::string& file, TLevel& level) {
         if (t.contains("border")) {
             const TPlace band(file, at.Object + ".border");
             const json& b = t["border"];
-            band.Only(b, {"texture", "width", "shift", "stretch"});
+            band.Only(b, BorderFields);
             o->BorderWidth = band.Number(b, "width", o->BorderWidth);
             o->BorderShift = band.Number(b, "shift", o->BorderShift);
             o->BorderStretch = band.Number(b, "stretch", o->BorderStretch);
@@ -669,7 +710,7 @@ void ReadDecorations(const json& src, const std::string& file, TLevel& level) {
     for (size_t i = 0; i < list.size(); ++i) {
         const json& d = list[i];
         const TPlace at(file, ItemName("decorations", i, d));
-        at.Only(d, {"name", "texture", "box", "layer", "outlineStep"});
+        at.Only(d, DecorationFields);
         const json& box = at.Need(d, "box");
         if (!box.is_array() || box.size() != 4) at.Fail("box", "expected [left, top, right, bottom]");
         float b[4];
@@ -1189,6 +1230,63 @@ int32_t SoundId(const TPlace& at, const json& o, const json& src, const TLevel& 
     return level.LevelSounds[size_t(i)]->Id;
 }
 
+// A pair [low, high] of numbers lo <= low <= high <= hi (whole bounds).
+std::array<float, 2> Range(const TPlace& at, const json& o, const char* field, std::array<float, 2> fallback,
+                           float lo, float hi) {
+    const TVec2 v = at.PointField(o, field, {fallback[0], fallback[1]});
+    if (!(v.X >= lo && v.X <= v.Y && v.Y <= hi))
+        at.Fail(field, "expected " + std::to_string(int64_t(lo)) +
+                           " <= low <= high <= " + std::to_string(int64_t(hi)));
+    return {v.X, v.Y};
+}
+
+// The sounds a character's body makes as it rolls, one entry per kind of
+// body: a placed sound by name lends its sample, and the spin speed moves
+// the volume, the pitch and the ticks between sounds from low to high.
+// Read after the placed sounds.
+void ReadRollSounds(const json& src, const std::string& file, TLevel& level) {
+    static const char* const bodies[] = {"rubber", "balloon", "water"};
+    const json& list = TPlace(file, "characters").List(src, "characters");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& c = list[i];
+        const TPlace owner(file, ItemName("characters", i, c));
+        const json& sounds = owner.List(c, "rollSounds");
+        if (sounds.empty()) continue;
+        TRollix& r = *level.Characters.Items.at(i);
+        r.HasRollSounds = true;
+        bool seen[3] = {false, false, false};
+        for (size_t k = 0; k < sounds.size(); ++k) {
+            const json& s = sounds[k];
+            const TPlace at(file, owner.Object + ".rollSounds[" + std::to_string(k) + "]");
+            if (!s.is_object()) at.Fail("(entry)", "expected an object");
+            at.Only(s, RollSoundFields);
+            const std::string body = at.Text(s, "body", "", true);
+            size_t b = 0;
+            while (b < 3 && body != bodies[b])
+                ++b;
+            if (b == 3) at.Fail("body", "expected \"rubber\", \"balloon\" or \"water\"");
+            if (seen[b]) at.Fail("body", "\"" + body + "\" has its roll sounds already");
+            seen[b] = true;
+            TRollSound& sound = r.RollSounds[b];
+            at.Need(s, "sound");
+            sound.Sound = SoundId(at, s, src, level, "sound");
+            const auto speed = Range(at, s, "speed", {sound.SpeedLow, sound.SpeedHigh}, 0.0f, 100000.0f);
+            const auto volume = Range(at, s, "volume", {sound.VolumeLow, sound.VolumeHigh}, 0.0f, 1000.0f);
+            const auto pitch = Range(at, s, "pitch", {sound.PitchLow, sound.PitchHigh}, 1.0f, 1000.0f);
+            const auto interval =
+                at.Span(s, "interval", {sound.IntervalFast, sound.IntervalRest}, 0, INT32_MAX);
+            sound.SpeedLow = speed[0];
+            sound.SpeedHigh = speed[1];
+            sound.VolumeLow = volume[0];
+            sound.VolumeHigh = volume[1];
+            sound.PitchLow = pitch[0];
+            sound.PitchHigh = pitch[1];
+            sound.IntervalFast = interval[0];
+            sound.IntervalRest = interval[1];
+        }
+    }
+}
+
 std::vector<int32_t> BoostList(const TPlace& at, const json& src, const json& q, const char* field) {
     std::vector<int32_t> out;
     const json& names = at.List(q, field);
@@ -1564,9 +1662,14 @@ std::vector<std::string> LevelSourceFields(const std::string& kind) {
         {"sky.sprites", &SpriteFields},
         {"fog", &FogFields},
         {"layers", &LayerFields},
+        {"layers.flicker", &LayerFlickerFields},
+        {"terrain", &TerrainFields},
+        {"terrain.border", &BorderFields},
+        {"decorations", &DecorationFields},
         {"waters", &WaterFields},
         {"waters.spouts", &SpoutFields},
         {"characters", &CharacterFields},
+        {"characters.rollSounds", &RollSoundFields},
         {"quests", &QuestFields},
         {"quests.speeches", &SpeechFields},
     };
@@ -1608,6 +1711,7 @@ TCompileResult CompileLevelSource(const std::string& text, const std::string& so
         ReadCharacters(src, sourceName, *level);
         // The sounds first: boosts and emitters name them as sound slots.
         ReadSounds(src, sourceName, *level);
+        ReadRollSounds(src, sourceName, *level);
         ReadBoosts(src, sourceName, *level);
         ReadTypeSounds(src, sourceName, *level);
         ReadQuests(src, sourceName, *level);

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -81,6 +82,17 @@ const TWater& Water(const TLevel& l) {
 const TRollix& Character(const TLevel& l) {
     return *l.Characters.Items.at(2);
 }
+// The terrain object or decoration a probe adds after the base source's
+// terrain (other objects name the terrain there, so it stays as it is).
+const TSplineObj& Probed(const TLevel& l) {
+    return *l.SplineObjects.at(3);
+}
+const TMesh& BodyMesh(const TSplineObj& o) {
+    return *o.Body.Meshes.at(0);
+}
+const TLayer& LayerAt(const TLevel& l, size_t i) {
+    return *l.Layers.Layers.at(i);
+}
 const TQuest& Quest(const TLevel& l) {
     return *l.Quests.Items.back();
 }
@@ -135,10 +147,8 @@ const TUnwritten Unwritten[] = {
     {"TBoost::TypeBlock[0] (Kind), [16] (colour slot)", "kept for the editor; play reads the type"},
     {"TLight::StoredSwitch, base lights", "the frame decides the lights; the base lights are built in"},
     {"TParticleSystem::Material, LastMarkerValue", "no effect on play of a placed emitter"},
-    {"TRollix::material, roll sounds", "the figure's own material and the built-in roll sounds"},
-    {"TLayer flicker, character light", "not yet in the source format"},
+    {"TRollix::material", "the figure's own material"},
     {"TWater wave points, materials", "built from the outline and the defaults when the level loads"},
-    {"TSplineObj fields of terrain and decorations", "the terrain and decoration tests cover them"},
     {"TLevelFileExtras::MusicTracks, selections", "the music manager's own tracks; the editor's selections"},
 };
 
@@ -223,6 +233,37 @@ const TFieldRow Rows[] = {
     {"layers", "parallax", "[0.25, 1.0, 1.0, 1.0]", "TLayer::Parallax", [](const TLevel& l) { return l.Layers.Layers[0]->Parallax == 0.25f; }},
     {"layers", "light", "[[51, 102, 153]]", "TLayer::LightColor", [](const TLevel& l) { return Near(l.Layers.Layers[0]->LightColor, 0.2f, 0.4f, 0.6f); }},
     {"layers", "hidden", "[1]", "TLayer::VisibleAsLoaded", [](const TLevel& l) { return !l.Layers.Layers.at(2)->VisibleAsLoaded; }},
+    {"layers", "flicker", R"([{"layer": 1}])", "TLayer::Flicker", [](const TLevel& l) { return LayerAt(l, 2).Flicker && !LayerAt(l, 1).Flicker; }},
+    {"layers", "characterLight", "[-1, 1]", "TLayer::CharacterLight",
+     [](const TLevel& l) { return LayerAt(l, 0).CharacterLight && !LayerAt(l, 1).CharacterLight && LayerAt(l, 2).CharacterLight; }},
+    {"layers.flicker", "layer", "1", "TLayer::Flicker (which layer)", [](const TLevel& l) { return LayerAt(l, 2).Flicker && !LayerAt(l, 1).Flicker; }},
+    {"layers.flicker", "colour2", "[51, 102, 153]", "TLayer::LightColor2", [](const TLevel& l) { return Near(LayerAt(l, 1).LightColor2, 0.2f, 0.4f, 0.6f); }},
+    {"layers.flicker", "min", "40", "TLayer::FlickerMin", [](const TLevel& l) { return LayerAt(l, 1).FlickerMin == 40; }},
+    {"layers.flicker", "random", "60", "TLayer::FlickerRandom", [](const TLevel& l) { return LayerAt(l, 1).FlickerRandom == 60; }},
+
+    // ---- Terrain and decorations ----
+    {"terrain", "name", R"("stake")", "TSplineObj::Name", [](const TLevel& l) { return Probed(l).Name == "stake"; }},
+    {"terrain", "outline", "[[-820, 190], [-750, 190], [-750, 300], [-820, 300]]", "TSplineObj::Splines (framing the outline)",
+     [](const TLevel& l) { return Probed(l).Splines.at(0).StartPoint == TVec2{-820, 190}; }},
+    {"terrain", "texture", R"("Levels\\stone.png")", "TMesh::TextureIndex (body)", [](const TLevel& l) { return BodyMesh(Probed(l)).TextureIndex == 1; }},
+    {"terrain", "layer", "1", "TSplineObj::Layer", [](const TLevel& l) { return Probed(l).Layer == 1; }},
+    {"terrain", "collide", "false", "TSplineObj::Collide", [](const TLevel& l) { return !Probed(l).Collide; }},
+    {"terrain", "slide", "0.5", "TMesh::Skidness", [](const TLevel& l) { return BodyMesh(Probed(l)).Skidness == 0.5f; }},
+    {"terrain", "glue", "0.25", "TMesh::Stickness", [](const TLevel& l) { return BodyMesh(Probed(l)).Stickness == 0.25f; }},
+    {"terrain", "spikes", "true", "TOutlinePoint::Spike",
+     [](const TLevel& l) { const auto& p = BodyMesh(Probed(l)).OutlinePoints; return !p.empty() && std::all_of(p.begin(), p.end(), [](const TOutlinePoint& q) { return q.Spike != 0; }); }},
+    {"terrain", "maxEdge", "20", "TMesh triangles (subdivided)", [](const TLevel& l) { return BodyMesh(Probed(l)).Triangles.size() > 2; }},
+    {"terrain", "border", R"({"texture": "Levels\\ground.png"})", "TSplineObj::Border", [](const TLevel& l) { return !Probed(l).Border.Meshes.empty(); }},
+    {"terrain.border", "texture", R"("Levels\\stone.png")", "TMesh::TextureIndex (border)", [](const TLevel& l) { return Probed(l).Border.Meshes.at(0)->TextureIndex == 1; }},
+    {"terrain.border", "width", "9", "TSplineObj::BorderWidth", [](const TLevel& l) { return Probed(l).BorderWidth == 9.0f; }},
+    {"terrain.border", "shift", "-6", "TSplineObj::BorderShift", [](const TLevel& l) { return Probed(l).BorderShift == -6.0f; }},
+    {"terrain.border", "stretch", "0.05", "TSplineObj::BorderStretch", [](const TLevel& l) { return Probed(l).BorderStretch == 0.05f; }},
+    {"decorations", "name", R"("hill")", "TSplineObj::Name", [](const TLevel& l) { return Probed(l).Name == "hill"; }},
+    {"decorations", "texture", R"("Levels\\stone.png")", "TMesh::TextureIndex (grid)", [](const TLevel& l) { return BodyMesh(Probed(l)).TextureIndex == 1; }},
+    {"decorations", "box", "[-950, 0, -800, 150]", "TSplineObj::Splines (framing the box)",
+     [](const TLevel& l) { return Probed(l).Splines.at(0).StartPoint == TVec2{-950, 0}; }},
+    {"decorations", "layer", "1", "TSplineObj::Layer", [](const TLevel& l) { return Probed(l).Layer == 1; }},
+    {"decorations", "outlineStep", "4", "TSplineObj::OutlineStep", [](const TLevel& l) { return Probed(l).OutlineStep == 4; }},
 
     // ---- Waters and their spouts ----
     {"waters", "name", "", "(none: waters are not named)", nullptr},
@@ -301,6 +342,15 @@ const TFieldRow Rows[] = {
     {"characters", "popIn", "true", "TRollix::PopIn", [](const TLevel& l) { return Character(l).PopIn; }},
     {"characters", "meshStyle", "true", "TRollix::MeshStyle", [](const TLevel& l) { return Character(l).MeshStyle; }},
     {"characters", "wind", "false", "TRollix::IgnoresWind", [](const TLevel& l) { return Character(l).IgnoresWind; }},
+    {"characters", "rollSounds", R"([{"body": "water", "sound": "hum"}])", "TRollix::HasRollSounds, RollSounds",
+     [](const TLevel& l) { return Character(l).HasRollSounds && Character(l).RollSounds[2].Sound == l.LevelSounds[0]->Id; }},
+    {"characters.rollSounds", "body", R"("balloon")", "TRollix::RollSounds (which body)",
+     [](const TLevel& l) { return Character(l).RollSounds[1].Sound == l.LevelSounds[0]->Id && Character(l).RollSounds[0].Sound == 0; }},
+    {"characters.rollSounds", "sound", R"("probe")", "TRollSound::Sound", [](const TLevel& l) { return Character(l).RollSounds[0].Sound == l.LevelSounds[1]->Id; }},
+    {"characters.rollSounds", "speed", "[2, 30]", "TRollSound::SpeedLow, SpeedHigh", [](const TLevel& l) { return Character(l).RollSounds[0].SpeedLow == 2.0f && Character(l).RollSounds[0].SpeedHigh == 30.0f; }},
+    {"characters.rollSounds", "volume", "[10, 90]", "TRollSound::VolumeLow, VolumeHigh", [](const TLevel& l) { return Character(l).RollSounds[0].VolumeLow == 10.0f && Character(l).RollSounds[0].VolumeHigh == 90.0f; }},
+    {"characters.rollSounds", "pitch", "[70, 150]", "TRollSound::PitchLow, PitchHigh", [](const TLevel& l) { return Character(l).RollSounds[0].PitchLow == 70.0f && Character(l).RollSounds[0].PitchHigh == 150.0f; }},
+    {"characters.rollSounds", "interval", "[5, 50]", "TRollSound::IntervalFast, IntervalRest", [](const TLevel& l) { return Character(l).RollSounds[0].IntervalFast == 5 && Character(l).RollSounds[0].IntervalRest == 50; }},
 
     // ---- Boosts ----
     {"boosts", "name", "", "(a name other objects use)", nullptr},
@@ -517,6 +567,29 @@ json& Probe(json& src, const std::string& kind) {
         if (o.is_null()) o = json::object();
         return o;
     }
+    if (kind == "characters.rollSounds") {
+        json& list = last("characters")["rollSounds"];
+        if (list.is_null()) list = json::array({json{{"body", "rubber"}, {"sound", "hum"}}});
+        return list[0];
+    }
+    if (kind == "layers.flicker") {
+        json& list = src["layers"]["flicker"];
+        if (list.is_null()) list = json::array({json{{"layer", 0}}});
+        return list[0];
+    }
+    // The terrain probe is a fourth object: the others are named by boosts.
+    if (kind.rfind("terrain", 0) == 0 && src["terrain"].size() == 3)
+        src["terrain"].push_back(json{{"name", "probe"},
+                                      {"texture", "Levels\\ground.png"},
+                                      {"outline", {{-800, 200}, {-750, 200}, {-750, 300}, {-800, 300}}}});
+    if (kind == "terrain.border") {
+        json& band = last("terrain")["border"];
+        if (band.is_null()) band = texture;
+        return band;
+    }
+    if (kind == "decorations" && !src.contains(kind))
+        src[kind] = json::array(
+            {json{{"name", "probe"}, {"texture", "Levels\\ground.png"}, {"box", {-900, 0, -850, 100}}}});
     if (kind == "quests.speeches") {
         json& lines = last("quests")["speeches"];
         if (lines.is_null()) lines = json::array({json{{"animation", "Animations\\Hi.gms"}}});
@@ -759,6 +832,20 @@ const TBadField BadFields[] = {
     {"emitters", "character", "3", R"(fields.json: emitters[1] "probe": character: no such character)"},
     {"waters", "lightLayer", "9", R"(fields.json: waters[0] "probe": lightLayer: no such layer 9)"},
     {"fog", "layer", "5", "fields.json: fog: layer: no such layer 5"},
+    {"characters.rollSounds", "body", R"("glass")", R"(fields.json: characters[2].rollSounds[0]: body: expected "rubber", "balloon" or "water")"},
+    {"characters", "rollSounds", R"([{"body": "water", "sound": "hum"}, {"body": "water", "sound": "hum"}])", R"(fields.json: characters[2].rollSounds[1]: body: "water" has its roll sounds already)"},
+    {"characters.rollSounds", "sound", R"("nope")", R"(fields.json: characters[2].rollSounds[0]: sound: no sound named "nope")"},
+    {"characters.rollSounds", "volume", "[50, 20]", "fields.json: characters[2].rollSounds[0]: volume: expected 0 <= low <= high <= 1000"},
+    {"characters.rollSounds", "pitch", "[0, 20]", "fields.json: characters[2].rollSounds[0]: pitch: expected 1 <= low <= high <= 1000"},
+    {"characters.rollSounds", "interval", "[-1, 20]", "fields.json: characters[2].rollSounds[0]: interval: expected 0 <= from <= to <= 2147483647"},
+    {"layers.flicker", "layer", "9", "fields.json: layers.flicker[0]: layer: no such layer 9"},
+    {"layers", "flicker", R"([{"layer": 1}, {"layer": 1}])", "fields.json: layers.flicker[1]: layer: layer 1 flickers already"},
+    {"layers.flicker", "min", "-1", "fields.json: layers.flicker[0]: min: must be 0..2147483647"},
+    {"layers.flicker", "colour2", "[1, 2]", "fields.json: layers.flicker[0]: colour2: expected a colour"},
+    {"layers", "characterLight", "[3]", "fields.json: layers: characterLight: no such layer 3"},
+    {"terrain", "slide", "2", R"(fields.json: terrain[3] "probe": slide: must be 0..1)"},
+    {"terrain.border", "width", R"("wide")", R"(fields.json: terrain[3] "probe".border: width: expected a number)"},
+    {"decorations", "outlineStep", "0", R"(fields.json: decorations[0] "probe": outlineStep: must be 1..200)"},
     // Names that name nothing.
     {"boosts", "links", R"(["nope"])", R"(fields.json: boosts[1] "probe": links: no boost named "nope")"},
     {"boosts", "takeSoundSlot", R"("nope")", R"(fields.json: boosts[1] "probe": takeSoundSlot: no sound named "nope")"},
