@@ -53,11 +53,14 @@ bool TLevelPreview::Compile() {
     std::error_code ec;
     Stamp = std::filesystem::last_write_time(Path, ec);
     Size = std::filesystem::file_size(Path, ec);
-    if (!ReadSource(text)) return false;
-    LastText = text;
+    return ReadSource(text) && CompileText(std::move(text));
+}
+
+bool TLevelPreview::CompileText(std::string text) {
+    LastText = std::move(text);
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!CompileLevelBytes(text, Path, bytes, error)) {
+    if (!CompileLevelBytes(LastText, Path, bytes, error)) {
         LastError = error;
         return false;
     }
@@ -86,7 +89,8 @@ TLevelPreview::TPoll TLevelPreview::Poll(TGameMan& game, bool restart) {
         if (ec || !ReadSource(text)) return TPoll::Unchanged;
         if (text == LastText) return TPoll::Unchanged;
     }
-    const bool compiled = Compile();
+    // The text just read is the one compiled; a restart reads the file afresh.
+    const bool compiled = restart ? Compile() : CompileText(std::move(text));
     TLevel* before = CurrentLevel;
     if (!compiled) {
         LogLine(LastError);

@@ -43,6 +43,8 @@ class TLevelPreview {
 
   private:
     bool ReadSource(std::string& text);
+    // Compiles the text read from the source, keeping it as the last seen.
+    bool CompileText(std::string text);
 
     std::string Path;
     std::string Name;

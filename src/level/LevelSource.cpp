@@ -403,14 +403,19 @@ std::string ItemName(const char* section, size_t i, const json& item) {
     return name;
 }
 
+// The four splines of a box, a third of each side as handles.
+void BoxOutline(TBox2 b, TOutline& shape) {
+    const float a = (b.Right - b.Left) / 3, c = (b.Bottom - b.Top) / 3;
+    shape[0].CopyShape(TSpline::CreateFromPoints({b.Left, b.Top}, {a, 0}, {b.Right, b.Top}, {-a, 0}));
+    shape[1].CopyShape(TSpline::CreateFromPoints({b.Right, b.Top}, {0, c}, {b.Right, b.Bottom}, {0, -c}));
+    shape[2].CopyShape(TSpline::CreateFromPoints({b.Right, b.Bottom}, {-a, 0}, {b.Left, b.Bottom}, {a, 0}));
+    shape[3].CopyShape(TSpline::CreateFromPoints({b.Left, b.Bottom}, {0, -c}, {b.Left, b.Top}, {0, c}));
+}
+
 // The four splines of an object frame the box of its outline, so the mesh
 // is shown as drawn.
 void FrameWithBox(TSplineObj& o, TBox2 b) {
-    const float a = (b.Right - b.Left) / 3, c = (b.Bottom - b.Top) / 3;
-    o.Splines[0] = TSpline::CreateFromPoints({b.Left, b.Top}, {a, 0}, {b.Right, b.Top}, {-a, 0});
-    o.Splines[1] = TSpline::CreateFromPoints({b.Right, b.Top}, {0, c}, {b.Right, b.Bottom}, {0, -c});
-    o.Splines[2] = TSpline::CreateFromPoints({b.Right, b.Bottom}, {-a, 0}, {b.Left, b.Bottom}, {a, 0});
-    o.Splines[3] = TSpline::CreateFromPoints({b.Left, b.Bottom}, {0, -c}, {b.Left, b.Top}, {0, c});
+    BoxOutline(b, o.Splines);
     LinkRing(o.Splines.data(), 4);
     for (size_t i = 0; i < 4; ++i)
         o.BaseSplines[i].CopyShape(o.Splines[i]);
@@ -1384,15 +1389,6 @@ void ReadQuests(const json& src, const std::string& file, TLevel& level) {
         }
         level.Quests.Items.push_back(std::move(quest));
     }
-}
-
-// The four splines of a box, as FrameWithBox lays them.
-void BoxOutline(TBox2 b, TOutline& shape) {
-    const float a = (b.Right - b.Left) / 3, c = (b.Bottom - b.Top) / 3;
-    shape[0].CopyShape(TSpline::CreateFromPoints({b.Left, b.Top}, {a, 0}, {b.Right, b.Top}, {-a, 0}));
-    shape[1].CopyShape(TSpline::CreateFromPoints({b.Right, b.Top}, {0, c}, {b.Right, b.Bottom}, {0, -c}));
-    shape[2].CopyShape(TSpline::CreateFromPoints({b.Right, b.Bottom}, {-a, 0}, {b.Left, b.Bottom}, {a, 0}));
-    shape[3].CopyShape(TSpline::CreateFromPoints({b.Left, b.Bottom}, {0, -c}, {b.Left, b.Top}, {0, c}));
 }
 
 // An object moved through key frames: each frame is the object's outline
