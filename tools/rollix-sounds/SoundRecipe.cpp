@@ -12,6 +12,8 @@
 // a message naming the file, the sound and the field.
 #include "SoundRecipe.h"
 
+#include "JsonTwins.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -98,28 +100,6 @@ struct TPlace {
         return o.at(field).get<std::string>();
     }
 };
-
-// Parses a file's text, refusing a field written twice in one object (the
-// later would silently stand for both); twin names the first such field.
-template <typename TJson> TJson ParseRefusingTwins(const std::string& text, std::string& twin) {
-    std::vector<std::vector<std::string>> open;
-    const auto watch = [&](int, typename TJson::parse_event_t event, TJson& parsed) {
-        if (event == TJson::parse_event_t::object_start) {
-            open.emplace_back();
-        } else if (event == TJson::parse_event_t::object_end) {
-            if (!open.empty()) open.pop_back();
-        } else if (event == TJson::parse_event_t::key && !open.empty()) {
-            const std::string key = parsed.template get<std::string>();
-            if (std::find(open.back().begin(), open.back().end(), key) != open.back().end()) {
-                if (twin.empty()) twin = key;
-            } else {
-                open.back().push_back(key);
-            }
-        }
-        return true;
-    };
-    return TJson::parse(text, watch);
-}
 
 // An object holding exactly one of the given keys (besides the allowed
 // others); returns that key.
