@@ -281,9 +281,10 @@ const std::vector<const char*> WaterFields = {"name",   "seed",      "outline", 
                                               "bottom", "bubbles",   "acid",         "spouts",
                                               "splash", "splashEnd", "acidStrength", "lightLayer"};
 const std::vector<const char*> SpoutFields = {"at", "rate", "spread", "direction", "speed", "push"};
-const std::vector<const char*> CharacterFields = {"name",    "at",       "figure",    "player", "colour",
-                                                  "layer",   "altLayer", "grip",      "glue",   "acidProof",
-                                                  "respawn", "popIn",    "meshStyle", "wind",   "rollSounds"};
+const std::vector<const char*> CharacterFields = {
+    "name", "at",        "figure",  "player", "colour",    "layer", "altLayer",   "grip",
+    "glue", "acidProof", "respawn", "popIn",  "meshStyle", "wind",  "rollSounds", "material"};
+const std::vector<const char*> MaterialFields = {"blend", "texture", "lit"};
 const std::vector<const char*> RollSoundFields = {"body", "sound", "speed", "volume", "pitch", "interval"};
 const std::vector<const char*> QuestFields = {
     "name",         "kind",     "giver",          "zone",      "target",       "autoStart",        "after",
@@ -926,6 +927,44 @@ void ReadLights(const json& src, const std::string& file, TLevel& level) {
     }
 }
 
+// How a body is drawn over what lies behind it: its blending and texture
+// mode by name, and whether the level's lights shine on it. What is left out
+// stays as every body draws.
+void ReadBodyMaterial(const TPlace& at, const json& m, TMaterial& material) {
+    struct TBlend {
+        const char* Name;
+        int32_t Src, Dst;
+    };
+    static constexpr TBlend Blends[] = {
+        {"normal", 770, 771}, {"add", 770, 1}, {"multiply", 774, 0}, {"screen", 1, 769}, {"opaque", 1, 0},
+    };
+    struct TTexMode {
+        const char* Name;
+        int32_t Mode;
+    };
+    static constexpr TTexMode TexModes[] = {{"modulate", 8448}, {"replace", 7681}, {"decal", 8449}};
+    at.Only(m, MaterialFields);
+    material = DefaultBaseMaterial();
+    if (m.contains("blend")) {
+        const std::string name = at.Text(m, "blend", "");
+        const auto it = std::find_if(std::begin(Blends), std::end(Blends),
+                                     [&](const TBlend& b) { return name == b.Name; });
+        if (it == std::end(Blends))
+            at.Fail("blend", "\"" + name + "\" is none of normal, add, multiply, screen, opaque");
+        material.BlendSrc = it->Src;
+        material.BlendDst = it->Dst;
+    }
+    if (m.contains("texture")) {
+        const std::string name = at.Text(m, "texture", "");
+        const auto it = std::find_if(std::begin(TexModes), std::end(TexModes),
+                                     [&](const TTexMode& t) { return name == t.Name; });
+        if (it == std::end(TexModes))
+            at.Fail("texture", "\"" + name + "\" is none of modulate, replace, decal");
+        material.TexEnv = it->Mode;
+    }
+    material.Lit = at.Flag(m, "lit", true) ? 1 : 0;
+}
+
 void ReadCharacters(const json& src, const std::string& file, TLevel& level) {
     const TPlace top(file, "characters");
     const json& list = top.List(src, "characters");
@@ -960,6 +999,10 @@ void ReadCharacters(const json& src, const std::string& file, TLevel& level) {
         r->MeshStyle = at.Flag(c, "meshStyle", false);
         // Whether winds push it.
         r->IgnoresWind = !at.Flag(c, "wind", !r->IgnoresWind);
+        if (c.contains("material")) {
+            r->HasRecordMaterial = true;
+            ReadBodyMaterial(TPlace(file, at.Object + ".material"), c["material"], *r->Figure->Material);
+        }
     }
 }
 
@@ -1666,6 +1709,7 @@ std::vector<std::string> LevelSourceFields(const std::string& kind) {
         {"waters.spouts", &SpoutFields},
         {"characters", &CharacterFields},
         {"characters.rollSounds", &RollSoundFields},
+        {"characters.material", &MaterialFields},
         {"quests", &QuestFields},
         {"quests.speeches", &SpeechFields},
     };

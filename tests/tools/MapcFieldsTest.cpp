@@ -52,8 +52,6 @@ const char* const BaseSource = R"({
   "emitters": [{"name": "drip", "at": [0, 0]}, {"name": "probe", "at": [0, 0]}]
 })";
 
-const TLevel* L = nullptr;
-
 const TBoost& Boost(const TLevel& l) {
     return *l.Boosts.Items.back();
 }
@@ -146,8 +144,7 @@ const TUnwritten Unwritten[] = {
     {"TBoost::HiddenTicks, TimeLeft, HudFlash", "state of play: a restart sets them"},
     {"TBoost::TypeBlock[0] (Kind), [16] (colour slot)", "kept for the editor; play reads the type"},
     {"TLight::StoredSwitch, base lights", "the frame decides the lights; the base lights are built in"},
-    {"TParticleSystem::Material, LastMarkerValue", "no effect on play of a placed emitter"},
-    {"TRollix::material", "the figure's own material"},
+    {"TParticleSystem::Material, LastMarkerValue", "neither play nor drawing reads them"},
     {"TWater wave points, materials", "built from the outline and the defaults when the level loads"},
     {"TLevelFileExtras::MusicTracks, selections", "the music manager's own tracks; the editor's selections"},
 };
@@ -344,6 +341,11 @@ const TFieldRow Rows[] = {
     {"characters", "wind", "false", "TRollix::IgnoresWind", [](const TLevel& l) { return Character(l).IgnoresWind; }},
     {"characters", "rollSounds", R"([{"body": "water", "sound": "hum"}])", "TRollix::HasRollSounds, RollSounds",
      [](const TLevel& l) { return Character(l).HasRollSounds && Character(l).RollSounds[2].Sound == l.LevelSounds[0]->Id; }},
+    {"characters", "material", R"({"blend": "add"})", "TRollix::HasRecordMaterial, Figure->Material",
+     [](const TLevel& l) { const TMaterial& m = *Character(l).Figure->Material; return Character(l).HasRecordMaterial && m.BlendSrc == 770 && m.BlendDst == 1 && m.TexEnv == 8448 && m.Lit == 1; }},
+    {"characters.material", "blend", R"("multiply")", "TMaterial::BlendSrc, BlendDst", [](const TLevel& l) { const TMaterial& m = *Character(l).Figure->Material; return m.BlendSrc == 774 && m.BlendDst == 0; }},
+    {"characters.material", "texture", R"("replace")", "TMaterial::TexEnv", [](const TLevel& l) { return Character(l).Figure->Material->TexEnv == 7681; }},
+    {"characters.material", "lit", "false", "TMaterial::Lit", [](const TLevel& l) { return Character(l).Figure->Material->Lit == 0; }},
     {"characters.rollSounds", "body", R"("balloon")", "TRollix::RollSounds (which body)",
      [](const TLevel& l) { return Character(l).RollSounds[1].Sound == l.LevelSounds[0]->Id && Character(l).RollSounds[0].Sound == 0; }},
     {"characters.rollSounds", "sound", R"("probe")", "TRollSound::Sound", [](const TLevel& l) { return Character(l).RollSounds[0].Sound == l.LevelSounds[1]->Id; }},
@@ -571,6 +573,11 @@ json& Probe(json& src, const std::string& kind) {
         json& list = last("characters")["rollSounds"];
         if (list.is_null()) list = json::array({json{{"body", "rubber"}, {"sound", "hum"}}});
         return list[0];
+    }
+    if (kind == "characters.material") {
+        json& m = last("characters")["material"];
+        if (m.is_null()) m = json::object();
+        return m;
     }
     if (kind == "layers.flicker") {
         json& list = src["layers"]["flicker"];
@@ -832,6 +839,8 @@ const TBadField BadFields[] = {
     {"emitters", "character", "3", R"(fields.json: emitters[1] "probe": character: no such character)"},
     {"waters", "lightLayer", "9", R"(fields.json: waters[0] "probe": lightLayer: no such layer 9)"},
     {"fog", "layer", "5", "fields.json: fog: layer: no such layer 5"},
+    {"characters.material", "blend", R"("glow")", R"(fields.json: characters[2].material: blend: "glow" is none of normal, add, multiply, screen, opaque)"},
+    {"characters.material", "texture", R"("tile")", R"(fields.json: characters[2].material: texture: "tile" is none of modulate, replace, decal)"},
     {"characters.rollSounds", "body", R"("glass")", R"(fields.json: characters[2].rollSounds[0]: body: expected "rubber", "balloon" or "water")"},
     {"characters", "rollSounds", R"([{"body": "water", "sound": "hum"}, {"body": "water", "sound": "hum"}])", R"(fields.json: characters[2].rollSounds[1]: body: "water" has its roll sounds already)"},
     {"characters.rollSounds", "sound", R"("nope")", R"(fields.json: characters[2].rollSounds[0]: sound: no sound named "nope")"},
