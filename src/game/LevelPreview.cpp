@@ -5,9 +5,15 @@
 #include "app/Log.h"
 #include "app/LoopLevel.h"
 #include "app/SiteTrace.h"
+#include "assets/PictureWrite.h"
+#include "assets/TexLib.h"
 #include "assets/Texts.h"
+#include "assets/picturegen/Recipes.h"
+#include "assets/picturegen/TextureGen.h"
 #include "game/GameMan.h"
 #include "level/LevelSource.h"
+
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <iterator>
@@ -19,10 +25,102 @@ namespace {
 // well under a megabyte); reading it whole would only cost memory.
 constexpr uintmax_t MaxSourceBytes = 64u << 20;
 
+std::string DefaultRecipeFolder(const std::string& source) {
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(source, ec);
+    return ec ? std::string() : (whole.parent_path().parent_path() / "pictures").string();
+}
+
+// Every text of a source: the names of the pictures it draws are among them.
+void CollectTexts(const nlohmann::json& v, std::set<std::string>& out) {
+    if (v.is_string())
+        out.insert(v.get<std::string>());
+    else if (v.is_structured())
+        for (const nlohmann::json& item : v)
+            CollectTexts(item, out);
+}
+
+// A picture drawn here takes the place of the archive's under its name, or
+// joins the library when the archive has none; the entry is released and
+// forgets what it derived from the picture it had.
+void PutPicture(const std::string& name, std::unique_ptr<TPicture> picture) {
+    TMyTexture* t = TexLib.TextureByName(name);
+    if (!t) t = TexLib.Textures[size_t(TexLib.AddTexture(name, false))].get();
+    t->Release();
+    TexLib.TotalFileSize -= t->FileSize;
+    t->FileSize = int32_t(picture->Pixels.size());
+    TexLib.TotalFileSize += t->FileSize;
+    t->Picture = std::move(picture);
+    t->Exists = true;
+    t->LoadAttempted = true;
+    t->GroupBox = {0, 0, 0, 0};
+    t->OutlinePoints.clear();
+    t->OutlineCount = 0;
+    t->OutlineThreshold = -1;
+    t->FragmentCache.clear();
+    t->GridCache.clear();
+    t->PrepareSize();
+}
+
 } // namespace
 
-TLevelPreview::TLevelPreview(std::string sourcePath) : Path(std::move(sourcePath)) {
+TLevelPreview::TLevelPreview(std::string sourcePath, std::string recipeFolder)
+    : Path(std::move(sourcePath)), Recipes(std::move(recipeFolder)) {
     Name = std::filesystem::path(Path).stem().string() + ".map";
+}
+
+TLevelPreview::TLevelPreview(std::string sourcePath)
+    : TLevelPreview(sourcePath, DefaultRecipeFolder(sourcePath)) {}
+
+TLevelPreview::TStamps TLevelPreview::RecipeStamps() const {
+    TStamps stamps;
+    std::error_code ec;
+    if (Recipes.empty() || !std::filesystem::is_directory(Recipes, ec)) return stamps;
+    for (const auto& entry : std::filesystem::directory_iterator(Recipes, ec)) {
+        if (entry.path().extension() != ".json" || !entry.is_regular_file(ec)) continue;
+        const auto time = entry.last_write_time(ec);
+        const uintmax_t size = ec ? 0 : entry.file_size(ec);
+        stamps[entry.path().string()] = {time, size};
+    }
+    return stamps;
+}
+
+bool TLevelPreview::MakePictures(const std::string& text) {
+    RecipesSeen = RecipeStamps();
+    const nlohmann::json src = nlohmann::json::parse(text, nullptr, false);
+    // The compiler says what is wrong with a source that is no JSON.
+    if (RecipesSeen.empty() || src.is_discarded()) return true;
+    std::set<std::string> names;
+    CollectTexts(src, names);
+    std::vector<std::string> files;
+    for (const auto& [file, stamp] : RecipesSeen)
+        files.push_back(file);
+    std::set<std::string> made;
+    try {
+        // Every picture is drawn before any goes in: a recipe that fails
+        // leaves the library as the running level knows it.
+        std::vector<TGeneratedPicture> pictures = PicturesFromRecipes(files, {}, "", &names);
+        std::vector<std::pair<std::string, std::unique_ptr<TPicture>>> ready;
+        for (const TGeneratedPicture& p : pictures) {
+            std::vector<uint8_t> png;
+            auto picture = std::make_unique<TPicture>();
+            if (!EncodePng(p.Pixels.data(), p.Width, p.Height, p.BytesPerPixel, png) ||
+                !picture->LoadFromBytes(p.Name, png)) {
+                LastError = Recipes + ": the picture \"" + p.Name + "\" could not be made";
+                return false;
+            }
+            ready.emplace_back(p.Name, std::move(picture));
+        }
+        for (auto& [name, picture] : ready) {
+            PutPicture(name, std::move(picture));
+            made.insert(name);
+        }
+    } catch (const std::exception& e) {
+        LastError = e.what();
+        return false;
+    }
+    Made = std::move(made);
+    return true;
 }
 
 bool TLevelPreview::ReadSource(std::string& text) {
@@ -58,6 +156,7 @@ bool TLevelPreview::Compile() {
 
 bool TLevelPreview::CompileText(std::string text) {
     LastText = std::move(text);
+    if (!MakePictures(LastText)) return false;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!CompileLevelBytes(LastText, Path, bytes, error)) {
@@ -80,14 +179,15 @@ TLevelPreview::TPoll TLevelPreview::Poll(TGameMan& game, bool restart) {
     std::error_code ec;
     const auto stamp = std::filesystem::last_write_time(Path, ec);
     const uintmax_t size = ec ? 0 : std::filesystem::file_size(Path, ec);
-    if (!restart && !ec && stamp == Stamp && size == Size) return TPoll::Unchanged;
+    const bool recipesChanged = RecipeStamps() != RecipesSeen;
+    if (!restart && !ec && stamp == Stamp && size == Size && !recipesChanged) return TPoll::Unchanged;
     Stamp = stamp;
     Size = size;
     std::string text;
     if (!restart) {
         // A file gone for a moment (an editor saving by rename) is looked at again later.
         if (ec || !ReadSource(text)) return TPoll::Unchanged;
-        if (text == LastText) return TPoll::Unchanged;
+        if (text == LastText && !recipesChanged) return TPoll::Unchanged;
     }
     // The text just read is the one compiled; a restart reads the file afresh.
     const bool compiled = restart ? Compile() : CompileText(std::move(text));

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,18 @@ class TGameMan;
 
 class TLevelPreview {
   public:
+    // The pictures a source names are drawn from the recipe files of
+    // `recipeFolder` when one makes them; by default the folder "pictures"
+    // beside the source's own folder (content/levels → content/pictures).
     explicit TLevelPreview(std::string sourcePath);
+    TLevelPreview(std::string sourcePath, std::string recipeFolder);
 
     // The name the level plays under: the source's file name with ".map".
     const std::string& LevelName() const { return Name; }
     const std::string& SourcePath() const { return Path; }
+    const std::string& RecipeFolder() const { return Recipes; }
+    // The pictures drawn from recipes for the last good compile.
+    const std::set<std::string>& MadePictures() const { return Made; }
     // What went wrong last (the file, the object and the field), empty after a good compile.
     const std::string& Error() const { return LastError; }
 
@@ -34,10 +43,10 @@ class TLevelPreview {
     bool Load(TGameMan& game);
 
     enum class TPoll { Unchanged, Reloaded, Failed };
-    // Looks at the source: when its text changed since the last compile, it
-    // is compiled, and on success the level is loaded again with the player
-    // starting where it stood (restart: the level starts afresh from its
-    // source instead).
+    // Looks at the source and the recipe files: when the source's text or a
+    // recipe file changed since the last compile, it is compiled, and on
+    // success the level is loaded again with the player starting where it
+    // stood (restart: the level starts afresh from its source instead).
     // On failure the running level stays.
     TPoll Poll(TGameMan& game, bool restart = false);
 
@@ -45,6 +54,12 @@ class TLevelPreview {
     bool ReadSource(std::string& text);
     // Compiles the text read from the source, keeping it as the last seen.
     bool CompileText(std::string text);
+    // Draws the pictures the text names that a recipe file makes, and puts
+    // them into the texture library; false with Error set.
+    bool MakePictures(const std::string& text);
+    // The recipe files with their times and sizes, to see a change.
+    using TStamps = std::map<std::string, std::pair<std::filesystem::file_time_type, uintmax_t>>;
+    TStamps RecipeStamps() const;
 
     std::string Path;
     std::string Name;
@@ -53,6 +68,9 @@ class TLevelPreview {
     std::string LastError;
     std::filesystem::file_time_type Stamp{};
     uintmax_t Size = 0;
+    std::string Recipes;
+    TStamps RecipesSeen;
+    std::set<std::string> Made;
 };
 
 // The main loop's view of a previewed level: the current level's, with the

@@ -10,6 +10,7 @@
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "assets/Font.h"
+#include "assets/TexLib.h"
 #include "assets/Texts.h"
 #include "game/GameMan.h"
 #include "game/LevelPreview.h"
@@ -191,6 +192,67 @@ TEST_F(LevelPreviewGame, F5StartsTheLevelAgainFromItsSource) {
     Event();
     EXPECT_LT(std::fabs(CurrentLevel->Player()->Centre.X - startX), 20.0f) << "back at the start";
     EXPECT_LT(CurrentLevel->TickCounter, 5);
+}
+
+// A gem the test's source shows, drawn by a recipe of the given size, beside
+// a picture no level names.
+std::string GemRecipe(int32_t size, const std::string& extra = "") {
+    return R"({"pictures": [
+  {"name": "Preview\\probe gem.png", "draw": "gem", "size": )" +
+           std::to_string(size) + R"(, "dark": [0.1, 0.2, 0.5], "light": [0.6, 0.8, 1.0])" + extra + R"(},
+  {"name": "Preview\\unused gem.png", "draw": "gem", "size": 16, "dark": [0, 0, 0], "light": [1, 1, 1]}
+]})";
+}
+
+std::string GemSource() {
+    return Replace(
+        HillSource(100), R"(  "characters")",
+        R"(  "decorations": [{"name": "gem", "texture": "Preview\\probe gem.png", "box": [0, 100, 48, 148], "layer": 0}],
+  "characters")");
+}
+
+TEST_F(LevelPreviewGame, ThePicturesASourceNamesAreDrawnFromTheirRecipes) {
+    const std::filesystem::path folder = Archive->Dir / "pictures";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path recipe = folder / "probe.json";
+    auto writeRecipe = [&](const std::string& text) {
+        std::ofstream(recipe, std::ios::binary | std::ios::trunc) << text;
+        Stamp += std::chrono::seconds(2);
+        std::filesystem::last_write_time(recipe, Stamp);
+    };
+    writeRecipe(GemRecipe(48));
+    Save(GemSource());
+    // Without the recipes the archive has no such picture.
+    EXPECT_FALSE(TLevelPreview(Source, (Archive->Dir / "none").string()).Compile());
+
+    TLevelPreview preview(Source, folder.string());
+    TLevelPreviewLoop loop(preview, [this] { return Now; });
+    Start(preview, loop);
+    EXPECT_EQ(preview.MadePictures(), std::set<std::string>{"Preview\\probe gem.png"})
+        << "only the pictures the source names are drawn";
+    const TMyTexture* gem = TexLib.TextureByName("Preview\\probe gem.png");
+    ASSERT_NE(gem, nullptr);
+    ASSERT_TRUE(gem->Exists && gem->Loaded());
+    EXPECT_EQ(gem->Picture->UncroppedWidth, 48);
+    Events(20);
+
+    // Saving the recipe draws the picture again and reloads the level.
+    TLevel* before = CurrentLevel;
+    writeRecipe(GemRecipe(32));
+    Events(PreviewPollMs / 10 + 2);
+    EXPECT_NE(CurrentLevel, before) << "a changed recipe reloads the level";
+    EXPECT_TRUE(preview.Error().empty()) << preview.Error();
+    EXPECT_EQ(TexLib.TextureByName("Preview\\probe gem.png")->Picture->UncroppedWidth, 32);
+
+    // A recipe with a fault is reported with its file and field; the level
+    // and its picture stay.
+    TLevel* running = CurrentLevel;
+    writeRecipe(GemRecipe(64, R"(, "shine": 2)"));
+    Events(PreviewPollMs / 10 + 2);
+    EXPECT_EQ(CurrentLevel, running);
+    EXPECT_NE(preview.Error().find("probe.json"), std::string::npos) << preview.Error();
+    EXPECT_NE(preview.Error().find("shine"), std::string::npos) << preview.Error();
+    EXPECT_EQ(TexLib.TextureByName("Preview\\probe gem.png")->Picture->UncroppedWidth, 32);
 }
 
 TEST_F(LevelPreviewGame, ASourceThatCannotBeReadNamesTheFile) {

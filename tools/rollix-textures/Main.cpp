@@ -6,9 +6,9 @@
 // (a folder stands for its "*.json" files in name order).
 //
 //   rollix-textures OUTDIR [RECIPES…]
-#include "MenuPictures.h"
-#include "Recipes.h"
-#include "TextureGen.h"
+#include "assets/picturegen/MenuPictures.h"
+#include "assets/picturegen/Recipes.h"
+#include "assets/picturegen/TextureGen.h"
 
 #include "app/FileSave.h"
 #include "assets/PictureWrite.h"

@@ -4,10 +4,10 @@
 // air, the warning's arrow, the keys the tutorials show, and one icon per
 // boost type. They are drawn light and mostly grey so that the colour the
 // game draws them in tints them; light comes from the upper left.
-#include "HudPictures.h"
+#include "assets/picturegen/HudPictures.h"
 
-#include "Orb.h"
-#include "PictureKit.h"
+#include "assets/picturegen/Orb.h"
+#include "assets/picturegen/PictureKit.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TextureGen.h"
-#include "Recipes.h"
+#include "assets/picturegen/TextureGen.h"
+#include "assets/picturegen/Recipes.h"
 
 #include "app/FileSave.h"
 #include "app/Log.h"

@@ -3,7 +3,7 @@
 // Picture recipes: a name made twice, a bad field, an unknown primitive and a
 // damaged file each stop the generator with a message that says where; a
 // good recipe draws what it describes.
-#include "Recipes.h"
+#include "assets/picturegen/Recipes.h"
 
 #include <gtest/gtest.h>
 

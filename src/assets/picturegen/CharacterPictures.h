@@ -5,7 +5,7 @@
 // suits, all named by the coat names of the figures (MubStar … WaterCube).
 #pragma once
 
-#include "TextureGen.h"
+#include "assets/picturegen/TextureGen.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Primitives.h"
+#include "assets/picturegen/Primitives.h"
 
-#include "MenuPictures.h"
+#include "assets/picturegen/MenuPictures.h"
 
 #include "physics/VecMath.h"
 

@@ -5,7 +5,7 @@
 // and the boost icons "BoostIcons\BoostIcon01.png" … one per boost type.
 #pragma once
 
-#include "TextureGen.h"
+#include "assets/picturegen/TextureGen.h"
 
 #include <vector>
 

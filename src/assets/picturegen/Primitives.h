@@ -4,7 +4,7 @@
 // (see Recipes.h). The orb is drawn by Recipes.cpp from its sign's shapes.
 #pragma once
 
-#include "Recipes.h"
+#include "assets/picturegen/Recipes.h"
 
 // Gems: "gem" (a round cut from the front: size, dark, light) and "diamond"
 // (a brilliant cut from the side: dark, light).

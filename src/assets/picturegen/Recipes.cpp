@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Recipes.h"
+#include "assets/picturegen/Recipes.h"
 
-#include "Orb.h"
-#include "Primitives.h"
+#include "assets/picturegen/Orb.h"
+#include "assets/picturegen/Primitives.h"
 
 #include <nlohmann/json.hpp>
 
@@ -242,7 +242,8 @@ const std::map<std::string, TDraw>& Primitives() {
 
 std::vector<TGeneratedPicture> PicturesFromRecipes(const std::vector<std::string>& files,
                                                    const std::vector<TGeneratedPicture>& made,
-                                                   const std::string& madeBy) {
+                                                   const std::string& madeBy,
+                                                   const std::set<std::string>* only) {
     std::map<std::string, std::string> origin; // picture name → where it is made
     for (const TGeneratedPicture& p : made)
         origin.emplace(p.Name, madeBy);
@@ -270,6 +271,7 @@ std::vector<TGeneratedPicture> PicturesFromRecipes(const std::vector<std::string
             if (auto [it, fresh] = origin.emplace(name, file); !fresh)
                 throw TRecipeError("the picture \"" + name + "\" is made twice: in " + it->second +
                                    " and in " + file);
+            if (only && !only->count(name)) continue;
             TRecipeFields fields(entry, file, name);
             fields.Field("name");
             const json& draw = fields.Field("draw");

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MenuPictures.h"
+#include "assets/picturegen/MenuPictures.h"
 
-#include "PictureKit.h"
+#include "assets/picturegen/PictureKit.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

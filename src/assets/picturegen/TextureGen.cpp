@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TextureGen.h"
+#include "assets/picturegen/TextureGen.h"
 
-#include "CharacterPictures.h"
-#include "HudPictures.h"
-#include "Orb.h"
-#include "PictureKit.h"
+#include "assets/picturegen/CharacterPictures.h"
+#include "assets/picturegen/HudPictures.h"
+#include "assets/picturegen/Orb.h"
+#include "assets/picturegen/PictureKit.h"
 #include "physics/VecMath.h"
 
 #include <algorithm>

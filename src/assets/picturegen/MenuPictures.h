@@ -6,7 +6,7 @@
 // picture of the exit screen.
 #pragma once
 
-#include "TextureGen.h"
+#include "assets/picturegen/TextureGen.h"
 
 #include <string>
 #include <vector>

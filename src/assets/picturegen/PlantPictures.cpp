@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Primitives.h"
+#include "assets/picturegen/Primitives.h"
 
 #include "physics/VecMath.h"
 

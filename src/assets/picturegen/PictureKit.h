@@ -4,7 +4,7 @@
 // hash and a canvas that stores blue, green, red (and alpha) bytes.
 #pragma once
 
-#include "TextureGen.h"
+#include "assets/picturegen/TextureGen.h"
 
 #include <algorithm>
 #include <array>

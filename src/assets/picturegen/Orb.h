@@ -6,7 +6,7 @@
 // light and the sign's shadow down to the right.
 #pragma once
 
-#include "PictureKit.h"
+#include "assets/picturegen/PictureKit.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Orb.h"
+#include "assets/picturegen/Orb.h"
 
 namespace picture_kit {
 

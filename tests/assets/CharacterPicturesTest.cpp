@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The characters' pictures: every coat name has its body, face frames, acid
 // coat and diving suit in the library, and the faces really show.
-#include "CharacterPictures.h"
+#include "assets/picturegen/CharacterPictures.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 // recipe (or the generator's own set) already makes.
 #pragma once
 
-#include "PictureKit.h"
+#include "assets/picturegen/PictureKit.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -57,9 +57,12 @@ class TRecipeFields {
 // The pictures of the recipe files, in the order given (each file's pictures
 // in their own order). `made` holds the names already made by the generator
 // itself (their origin in `madeBy`); a name made twice fails with both places.
+// With `only`, just the pictures it names are drawn; every name is still
+// checked for being made twice.
 std::vector<TGeneratedPicture> PicturesFromRecipes(const std::vector<std::string>& files,
                                                    const std::vector<TGeneratedPicture>& made,
-                                                   const std::string& madeBy);
+                                                   const std::string& madeBy,
+                                                   const std::set<std::string>* only = nullptr);
 
 // The recipe files of a folder: its "*.json" files in name order.
 std::vector<std::string> RecipeFilesIn(const std::string& folder);

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CharacterPictures.h"
+#include "assets/picturegen/CharacterPictures.h"
 
-#include "PictureKit.h"
+#include "assets/picturegen/PictureKit.h"
 
 #include <algorithm>
 #include <cmath>
