@@ -1,8 +1,10 @@
 # SPDX-FileCopyrightText: The Rollix developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Keeps the libraries in the order docs/ARCHITECTURE.md gives: the configure
-# step stops, naming each edge, when a library links a library above it or
-# one of its sources includes a header of a library above it.
+# step stops, naming each edge, when a library links a library above it; the
+# configure step and every build stop when a source or header includes a
+# header of a library above it, or includes a game header in a way the check
+# cannot follow (angle brackets, "../", blanks in the line's form).
 #
 # A header belongs to the library that builds the .cpp of the same name; a
 # header with no .cpp (an interface) belongs to the lowest library of its
@@ -36,12 +38,14 @@ function(rollix_check_architecture)
   set(faults)
 
   set(rank 0)
+  set(ranked)
   foreach(lib IN LISTS order)
     if(NOT TARGET ${lib})
       list(APPEND faults "docs/ARCHITECTURE.md names ${lib}, which the build does not define")
       continue()
     endif()
     set(rank_${lib} ${rank})
+    list(APPEND ranked ${lib})
     math(EXPR rank "${rank} + 1")
   endforeach()
 
@@ -53,34 +57,27 @@ function(rollix_check_architecture)
     endif()
   endforeach()
 
-  # Which library owns each source stem, and the lowest library of each folder.
-  foreach(lib IN LISTS order)
-    if(NOT DEFINED rank_${lib})
-      continue()
-    endif()
+  # What the include check needs, kept for the build-time run: each library's
+  # rank and sources (relative to src/, without ".cpp").
+  set(data "set(ROLLIX_LIBRARIES \"${ranked}\")\n")
+  foreach(lib IN LISTS ranked)
     get_target_property(dir ${lib} SOURCE_DIR)
     get_target_property(sources ${lib} SOURCES)
-    set(files_${lib})
+    set(stems)
     foreach(s IN LISTS sources)
       get_filename_component(abs "${s}" ABSOLUTE BASE_DIR "${dir}")
+      if(NOT abs MATCHES "\\.cpp$")
+        continue()
+      endif()
       file(RELATIVE_PATH rel "${src}" "${abs}")
       string(REGEX REPLACE "\\.cpp$" "" stem "${rel}")
-      set(owner_${stem} ${lib})
-      get_filename_component(folder "${rel}" DIRECTORY)
-      if(NOT DEFINED lowest_${folder})
-        set(lowest_${folder} ${lib})
-      endif()
-      list(APPEND files_${lib} "${abs}")
-      if(EXISTS "${src}/${stem}.h")
-        list(APPEND files_${lib} "${src}/${stem}.h")
-      endif()
+      list(APPEND stems "${stem}")
     endforeach()
+    string(APPEND data "set(ROLLIX_RANK_${lib} ${rank_${lib}})\nset(ROLLIX_STEMS_${lib} \"${stems}\")\n")
   endforeach()
+  file(WRITE "${CMAKE_BINARY_DIR}/architecture-data.cmake" "${data}")
 
-  foreach(lib IN LISTS order)
-    if(NOT DEFINED rank_${lib})
-      continue()
-    endif()
+  foreach(lib IN LISTS ranked)
     # Links, public and private.
     get_target_property(links ${lib} LINK_LIBRARIES)
     if(links)
@@ -94,30 +91,25 @@ function(rollix_check_architecture)
         endif()
       endforeach()
     endif()
-    # Includes of the game's own headers.
-    foreach(f IN LISTS files_${lib})
-      file(STRINGS "${f}" includes REGEX "^#include \"[a-z]+/[A-Za-z0-9_]+\\.h\"")
-      foreach(inc IN LISTS includes)
-        string(REGEX MATCH "\"([a-z]+/[A-Za-z0-9_]+)\\.h\"" _ "${inc}")
-        set(stem "${CMAKE_MATCH_1}")
-        get_filename_component(folder "${stem}" DIRECTORY)
-        if(DEFINED owner_${stem})
-          set(to ${owner_${stem}})
-        elseif(DEFINED lowest_${folder})
-          set(to ${lowest_${folder}})
-        else()
-          continue()
-        endif()
-        if(rank_${to} GREATER rank_${lib})
-          file(RELATIVE_PATH relf "${CMAKE_SOURCE_DIR}" "${f}")
-          list(APPEND faults "${relf} (${lib}) includes ${stem}.h of ${to}, which sits above it")
-        endif()
-      endforeach()
-    endforeach()
   endforeach()
 
   if(faults)
     list(JOIN faults "\n  " text)
     message(FATAL_ERROR "The libraries break the order of docs/ARCHITECTURE.md:\n  ${text}")
   endif()
+
+  # The includes now, and again on every build (sources change without a
+  # new configure).
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROLLIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+                          -DROLLIX_DATA=${CMAKE_BINARY_DIR}/architecture-data.cmake
+                          -P ${CMAKE_SOURCE_DIR}/cmake/ArchitectureIncludes.cmake
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "The includes break the order of docs/ARCHITECTURE.md (above)")
+  endif()
+  add_custom_target(rollix_architecture ALL
+                    COMMAND ${CMAKE_COMMAND} -DROLLIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+                            -DROLLIX_DATA=${CMAKE_BINARY_DIR}/architecture-data.cmake
+                            -P ${CMAKE_SOURCE_DIR}/cmake/ArchitectureIncludes.cmake
+                    COMMENT "Checking the includes against docs/ARCHITECTURE.md" VERBATIM)
 endfunction()

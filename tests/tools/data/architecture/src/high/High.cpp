@@ -1,0 +1,4 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "high/High.h"
+#include "deep/Deep.h"
