@@ -797,34 +797,73 @@ bool TMesh::Triangulate() {
     for (int32_t i = 0; i < n; ++i)
         file(i, isEar(i));
 
+    // A point on a straight run between its neighbours, or all but: within
+    // float noise of the line (a floor traced at y = 199.99997 beside 200)
+    // and not turning back.
+    auto nearlyStraight = [&](int32_t i) {
+        const TVec2 a = P[size_t(i)], b = P[size_t(next[size_t(i)])],
+                    c = P[size_t(next[size_t(next[size_t(i)])])];
+        const TVec2 u = b - a, v = c - b;
+        const double cross = double(u.X) * v.Y - double(u.Y) * v.X;
+        const double dot = double(u.X) * v.X + double(u.Y) * v.Y;
+        const double lengths = std::hypot(double(u.X), double(u.Y)) * std::hypot(double(v.X), double(v.Y));
+        return dot >= 0 && std::fabs(cross) <= 1e-5 * lengths;
+    };
+
+    auto plainEar = [&](int32_t i) {
+        const int32_t j = next[size_t(i)], k = next[size_t(j)];
+        const TVec2 a = P[size_t(i)], b = P[size_t(j)], c = P[size_t(k)];
+        const double turn = double(b.X - a.X) * (c.Y - b.Y) - double(b.Y - a.Y) * (c.X - b.X);
+        if (!(turn > 0)) return false;
+        for (int32_t m = next[size_t(k)]; m != i; m = next[size_t(m)])
+            if (PointInTriangle(a, b, c, P[size_t(m)], true)) return false;
+        return true;
+    };
+
     int32_t start = 0, ringSize = n;
     for (int32_t round = 0; round < 100000 && int32_t(Triangles.size()) < n - 2 && ringSize > 1; ++round) {
-        if (ears.empty()) break;
-        const float K = ears.begin()->first;
-        const std::set<int32_t>& group = ears.begin()->second;
-        int32_t f = keys.FirstBelow(start, n, K);
-        if (f < 0) f = keys.FirstBelow(0, start, K);
         int32_t chosen = -1;
-        if (f < 0) {
-            // No smaller key anywhere: every node went to the front, the last walked first.
-            auto it = group.lower_bound(start);
-            chosen = it != group.begin() ? *std::prev(it) : *group.rbegin();
+        if (ears.empty()) {
+            // Float noise along a straight run can leave no ear to cut: the
+            // middle point of such a run goes with a triangle of no area,
+            // which leaves the shape as it was, and the ears come back. An
+            // outline without area (a line, or one running the wrong way)
+            // stays refused.
+            if (!(OutlineArea2(Outline) > 0)) break;
+            for (int32_t i = start, k = 0; k < ringSize && chosen < 0; ++k, i = next[size_t(i)])
+                if (nearlyStraight(i)) chosen = i;
+            // Or points already cut lie within float noise of the ring: a
+            // corner that turns the right way with no point of the ring in
+            // its triangle is an ear of what is left.
+            for (int32_t i = start, k = 0; k < ringSize && chosen < 0; ++k, i = next[size_t(i)])
+                if (plainEar(i)) chosen = i;
+            if (chosen < 0) break;
         } else {
-            // Nodes walked before the smaller key went to the front, the last of them first.
-            if (start < f) {
-                auto it = group.lower_bound(f);
-                if (it != group.begin() && *std::prev(it) >= start) chosen = *std::prev(it);
-            } else if (start > f) {
-                auto it = group.lower_bound(f);
-                if (it != group.begin())
-                    chosen = *std::prev(it);
-                else if (*group.rbegin() >= start)
-                    chosen = *group.rbegin();
-            }
-            // Otherwise the first one walked after it.
-            if (chosen < 0) {
-                auto it = group.upper_bound(f);
-                chosen = it != group.end() ? *it : *group.begin();
+            const float K = ears.begin()->first;
+            const std::set<int32_t>& group = ears.begin()->second;
+            int32_t f = keys.FirstBelow(start, n, K);
+            if (f < 0) f = keys.FirstBelow(0, start, K);
+            if (f < 0) {
+                // No smaller key anywhere: every node went to the front, the last walked first.
+                auto it = group.lower_bound(start);
+                chosen = it != group.begin() ? *std::prev(it) : *group.rbegin();
+            } else {
+                // Nodes walked before the smaller key went to the front, the last of them first.
+                if (start < f) {
+                    auto it = group.lower_bound(f);
+                    if (it != group.begin() && *std::prev(it) >= start) chosen = *std::prev(it);
+                } else if (start > f) {
+                    auto it = group.lower_bound(f);
+                    if (it != group.begin())
+                        chosen = *std::prev(it);
+                    else if (*group.rbegin() >= start)
+                        chosen = *group.rbegin();
+                }
+                // Otherwise the first one walked after it.
+                if (chosen < 0) {
+                    auto it = group.upper_bound(f);
+                    chosen = it != group.end() ? *it : *group.begin();
+                }
             }
         }
         const int32_t q = next[size_t(chosen)], r = next[size_t(q)];

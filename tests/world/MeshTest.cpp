@@ -124,6 +124,49 @@ TEST(Mesh, TriangulationsCoverTheOutline) {
     EXPECT_FALSE(ccw.Mesh.Triangulate());
 }
 
+// A pool traced along a floor whose points carry float noise (y = 199.99994
+// … 199.99998 for 200): nearly straight runs on both sides left no ear to
+// cut, so the pool was never drawn and carried no waves. Every triangle is a
+// proper one or a sliver of no area, and together they cover the pool once
+// (overlaps of float noise aside).
+TEST(Mesh, AnOutlineWithFloatNoiseAlongItsFloorIsCutWhole) {
+    const std::vector<TVec2> pond = {
+        {3750, 40},         {3784.76196, 40},      {3819.52393, 40},     {3854.28564, 40},
+        {3889.04761, 40},   {3923.80957, 40},      {3958.57153, 40},     {3993.33325, 40},
+        {4028.09521, 40},   {4062.85718, 40},      {4097.61914, 40},     {4132.38086, 40},
+        {4167.14307, 40},   {4201.90479, 40},      {4236.6665, 40},      {4271.42871, 40},
+        {4306.19043, 40},   {4340.95264, 40},      {4375.71436, 40},     {4352.5, 52.5000076},
+        {4320, 70.0000076}, {4290, 90.0000229},    {4260, 109.999977},   {4230, 129.999969},
+        {4200, 149.999908}, {4170, 162.499954},    {4140, 174.999908},   {4110, 187.500061},
+        {4080, 199.999908}, {4038.75, 199.999939}, {3997.5, 199.999969}, {3956.25, 199.999969},
+        {3915, 199.999954}, {3873.75, 199.999939}, {3832.5, 199.999969}, {3791.25, 199.999954},
+        {3750, 199.999954}, {3708.75, 199.999969}, {3667.5, 199.999969}, {3626.25, 199.999969},
+        {3585, 199.999969}, {3543.75, 199.999969}, {3502.5, 199.999969}, {3461.25, 199.999954},
+        {3420, 199.999954}, {3385, 184.999969},    {3350, 169.999939},   {3337.5, 127.500015},
+        {3325, 85.0000076}, {3312.5, 42.5000076},  {3311.76465, 40},     {3345.4751, 40},
+        {3379.18555, 40},   {3412.896, 40},        {3446.6062, 40},      {3480.31665, 40},
+        {3514.0271, 40},    {3547.73755, 40},      {3581.448, 40},       {3615.15845, 40},
+        {3648.86865, 40},   {3682.5791, 40},       {3716.28955, 40}};
+    TMeshFixture f;
+    f.Mesh.SetOutline(pond.data(), int32_t(pond.size()));
+    ASSERT_TRUE(f.Mesh.Triangulate());
+    ASSERT_EQ(f.Mesh.Triangles.size(), pond.size() - 2);
+    const double whole = OutlineArea2(pond);
+    double area = 0;
+    for (const TTriangle& t : f.Mesh.Triangles) {
+        const std::vector<TVec2> tri = {f.Mesh.Vertices[size_t(t.V[0])], f.Mesh.Vertices[size_t(t.V[1])],
+                                        f.Mesh.Vertices[size_t(t.V[2])]};
+        const double a = OutlineArea2(tri);
+        EXPECT_GT(a, -1e-6 * whole) << "a triangle turned the wrong way";
+        area += std::fabs(a);
+    }
+    EXPECT_NEAR(area, whole, 1e-4 * whole) << "the triangles cover the pool once";
+    // A flat outline still has nothing to cut.
+    TMeshFixture line;
+    line.Mesh.SetOutline(std::vector<TVec2>{{0, 0}, {10, 0.00001f}, {20, 0}}.data(), 3);
+    EXPECT_FALSE(line.Mesh.Triangulate());
+}
+
 TEST(Mesh, RingOrderMatchesInsertingOneNodeAtATime) {
     // The ear search order, built the plain way: each node in front of the
     // first larger key, or at the very front when not above the head.
