@@ -153,9 +153,11 @@ TEST_F(ShippedLevels, EveryLevelPlaysAThousandTicksWithoutErrors) {
             EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
         ASSERT_NE(level->Player(), nullptr);
         // Every pool is drawn and carries waves: its outline is cut into triangles.
-        for (const auto& w : level->Waters)
-            if (w->Closed)
+        for (const auto& w : level->Waters) {
+            if (w->Closed) {
                 EXPECT_NE(w->Mesh, nullptr) << "the pool at " << w->Outline[0].X << "," << w->Outline[0].Y;
+            }
+        }
         level_world::PlayTicks(*level, 1000);
         EXPECT_EQ(ErrorCount, errorsBefore);
         const TVec2 at = level->Player()->Centre;
