@@ -9,6 +9,7 @@
 #include "app/InputScript.h"
 #include "app/MainWindow.h"
 #include "app/Paths.h"
+#include "app/SiteTrace.h"
 #include "assets/MassFile.h"
 #include "assets/TexLib.h"
 #include "assets/Texts.h"
@@ -90,6 +91,11 @@ bool TReplayChecker::ReadUpload(const std::vector<uint8_t>& bytes, TReplayFile& 
         error = "the replay's tag names no end tick";
         return false;
     }
+    if (tag->EndTick > MaxCheckedTicks) {
+        error = "the replay runs longer than the " + std::to_string(MaxCheckedTicks / 6000) +
+                " minutes the site plays";
+        return false;
+    }
     // The game's level files have names of printable ASCII; any other name is
     // none of its levels, and would reach the logs with line breaks or
     // terminal escapes in it.
@@ -119,6 +125,11 @@ TReplayVerdict TReplayChecker::Check(const TReplayFile& replay, const TReplayCla
         verdict.Reason = "the run was played on another " + replay.LevelFile + " than the shipped one";
         return verdict;
     }
+    // Each run is judged on the errors of its own play: the game's error
+    // count ends play after ten, and over the service's life the errors of
+    // earlier runs would otherwise end every later one at its first tick.
+    ErrorCount = 0;
+    QuitRequested = false;
     level->UseReplay(replay);
     level->RoundLength = claim.RoundLength;
     level->RestartLevel(true, false);

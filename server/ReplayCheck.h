@@ -28,6 +28,11 @@ struct TReplayVerdict {
     int32_t FinishTick = 0; // the tick the run took the level's gate; 0 when it never did
 };
 
+// The longest run the service plays: an hour of play, four times the longest
+// best time of the level table. A tag may claim any end tick, and a file of a
+// few bytes would otherwise keep a worker playing for days.
+constexpr int32_t MaxCheckedTicks = 100 * 60 * 60;
+
 // The game has one simulation per process (its levels, game manager and
 // loop are the process's own), so checks run one at a time: the workers
 // queue on Lock.

@@ -12,6 +12,7 @@
 #include "app/GameState.h"
 #include "app/HeadlessRunner.h"
 #include "app/InputScript.h"
+#include "app/SiteTrace.h"
 #include "game/ReplayRun.h"
 #include "level/Level.h"
 #include "physics/Rollix.h"
@@ -150,6 +151,21 @@ TEST_P(ReplayVerifyTest, ATrueClaimIsVerifiedAndEveryFalseOneRefused) {
         << ladder;
 }
 
+// The errors the game caught while checking earlier runs (ten end play in
+// the game) do not stop the next run at its first tick.
+TEST_P(ReplayVerifyTest, ErrorsOfEarlierRunsDoNotEndTheNextOne) {
+    const std::string id = Submit(u"Anna", 1000, {{12000, 350}});
+    ErrorCount = 10;
+    QuitRequested = true;
+    auto res = Upload("id=" + id + "&score=" + std::to_string(Run->Score), WriteReplayFile(Run->Replay));
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 202) << res->body;
+    const std::string verdict = Verdict(res->body);
+    ErrorCount = 0;
+    QuitRequested = false;
+    EXPECT_EQ(verdict.rfind("verified", 0), 0u) << verdict;
+}
+
 TEST_P(ReplayVerifyTest, DamagedOrMisaddressedUploadsAreRefusedWithA4xxAndNeverQueued) {
     const std::string id = Submit(u"Anna", 1000, {{12000, 350}});
     const std::vector<uint8_t> good = WriteReplayFile(Run->Replay);
@@ -160,6 +176,10 @@ TEST_P(ReplayVerifyTest, DamagedOrMisaddressedUploadsAreRefusedWithA4xxAndNeverQ
     // before the first's.
     const size_t second = 4 + Run->Replay.LevelFile.size() + 4 + 8;
     backwards[second] = 0, backwards[second + 1] = 0, backwards[second + 2] = 0, backwards[second + 3] = 0x80;
+    TReplayFile endless = Run->Replay;
+    TReplayTag far = *endless.Tag();
+    far.EndTick = MaxCheckedTicks + 1;
+    endless.SetTag(far);
     std::vector<uint8_t> countTooLarge = good;
     countTooLarge[4 + Run->Replay.LevelFile.size() + 3] = 0x7f;
     const std::string claim = "id=" + id + "&score=1";
@@ -175,6 +195,7 @@ TEST_P(ReplayVerifyTest, DamagedOrMisaddressedUploadsAreRefusedWithA4xxAndNeverQ
         {"an event count beyond the bytes", claim, countTooLarge, 400},
         {"ticks going backwards", claim, backwards, 400},
         {"no tag of this game", claim, WriteReplayFile(untagged), 400},
+        {"an end tick beyond an hour of play", claim, WriteReplayFile(endless), 400},
         {"not a replay", claim, std::vector<uint8_t>(64, 0xff), 400},
         {"no record id", "score=1", good, 400},
         {"no score", "id=" + id, good, 400},
