@@ -82,8 +82,11 @@ fi
 if [ -z "$ticks" ]; then
   replay="content/static/Gbvs/$level.gbv"
   if [ -f "$replay" ]; then
-    ticks="$("$rollix" --validate "$replay" --data "$build" 2>/dev/null |
-      sed -n 's/.*, tick \([0-9]*\), hash.*/\1/p')"
+    # A replay recorded on an older version of the level does not match it:
+    # its length says nothing then.
+    ticks="$({ "$rollix" --validate "$replay" --data "$build" 2>&1 || true; } |
+      sed -n 's/.* matches: .*, tick \([0-9]*\), hash.*/\1/p')"
+    [ -n "$ticks" ] || echo "note: $replay does not match the level as built; its length is not used" >&2
   fi
   if [ -z "$ticks" ]; then
     last="$(awk '$1 ~ /^[0-9]+$/ && ($2 == "down" || $2 == "up") { t = $1 } END { print t + 0 }' "$script")"
