@@ -199,7 +199,6 @@ TEST_F(ShippedLevels, EveryPictureAndFigureALevelNamesIsThere) {
     }
 }
 
-
 // Tutorial 01 is the first level a new player meets, and it must be finished
 // by the simplest way of playing it: hold Right the whole time, and whenever
 // the character has not moved right by 50 units in the last second, press Up
