@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -202,6 +203,40 @@ TEST_F(ShippedLevels, EveryPictureAndFigureALevelNamesIsThere) {
         level.reset();
         ResetLevelGlobals();
     }
+}
+
+// Tutorial 01 is the first level a new player meets, and it must be finished
+// by the simplest way of playing it: hold Right the whole time, and whenever
+// the character has not moved right by 50 units in the last second, press Up
+// for 10 ticks. Played so, the gate is taken within five minutes of game time.
+TEST_F(ShippedLevels, TutorialOneIsFinishedByHoldingRightAndJumpingWhenStuck) {
+    constexpr int32_t Second = 100, Limit = 300 * Second, PressTicks = 10;
+    constexpr float Progress = 50.0f;
+    TLevel level;
+    level.LoadFromFile("Tutorial 01.map");
+    ASSERT_NE(level.Player(), nullptr);
+    std::vector<float> xs; // the player's centre at the end of every tick
+    int32_t pressLeft = 0, presses = 0, finished = 0;
+    for (int32_t tick = 1; tick <= Limit && !finished; ++tick) {
+        const size_t n = xs.size();
+        if (pressLeft == 0 && n > size_t(Second) && xs[n - 1] - xs[n - 1 - size_t(Second)] < Progress &&
+            !IsKeyDown(Vk::Up)) {
+            pressLeft = PressTicks;
+            ++presses;
+        }
+        SetKey(Vk::Right, true);
+        SetKey(Vk::Up, pressLeft > 0);
+        if (pressLeft > 0) --pressLeft;
+        level_world::PlayTicks(level, 1);
+        ASSERT_NE(level.Player(), nullptr);
+        xs.push_back(level.Player()->Centre.X);
+        if (level.TransitionActive && level.SwitchTarget == "Tutorial 02.map") finished = tick;
+    }
+    ClearKeys();
+    EndTick();
+    EXPECT_GT(finished, 0) << "the gate was not taken in five minutes; the player got to x " << xs.back()
+                           << " with " << presses << " presses of Up";
+    std::printf("Tutorial 01 by hand: gate at tick %d after %d presses of Up\n", finished, presses);
 }
 
 } // namespace

@@ -22,8 +22,9 @@ export ROLLIX_HOME="$work/home" ALSOFT_DRIVERS=null
 unset DISPLAY WAYLAND_DISPLAY
 
 # The route's ticks are the level's own: shifted so that its tick 1 is the
-# tick after the help closes.
-shifted() { awk -v at="$1" '/^[0-9]/ { $1 = $1 + at; print }' "$route"; }
+# tick after the help closes; it takes the gate at its tick 1723, and its
+# keys after tick 1760 (taps of the jump key for a slower hand) are left out.
+shifted() { awk -v at="$1" '/^[0-9]/ && $1 <= 1760 { $1 = $1 + at; print }' "$route"; }
 tap() { echo "$1 down $2"; echo "$(($1 + 1)) up $2"; }
 
 # The first tutorial from its help to its gate, from tick $1; the keys are
@@ -31,8 +32,9 @@ tap() { echo "$1 down $2"; echo "$(($1 + 1)) up $2"; }
 tutorial() {
   tap "$1" Space
   shifted "$1"
-  echo "$(($1 + 1420)) up Right"
-  echo "$(($1 + 1420)) up Control"
+  echo "$(($1 + 1760)) up Right"
+  echo "$(($1 + 1760)) up Control"
+  echo "$(($1 + 1760)) up Up"
 }
 # From the main level's or a tutorial's play, at tick $1 with $2 presses of
 # Up to reach EXIT LEVEL, to the level choice; its LEVELS gate; the first
@@ -60,15 +62,15 @@ leave() {
   echo "420 type Journey"
   tap 440 Enter        # the new player goes to the first tutorial
   tutorial 900          # its help stays until a key; then the route to the gate
-  tap 2800 Space        # the second tutorial's help
-  to_level_choice_and_back 2850 2
-  leave 3900
+  tap 3200 Space        # the second tutorial's help
+  to_level_choice_and_back 3250 2
+  leave 4300
 } > "$work/first.txt"
 {
   tap 60 Space
   to_level_choice_and_back 400 2
   tutorial 1400
-  leave 3300
+  leave 3700
 } > "$work/again.txt"
 
 run() {
