@@ -39,6 +39,8 @@ const TOptionHelp OptionHelp[] = {
     {"--replay FILE.gbv", "play a replay (in a window, or with --headless --ticks N)"},
     {"--speed N", "with --replay in a window: N ticks per tick of the clock (1 to 64)"},
     {"--save-replay FILE", "with --headless: save the run as a replay"},
+    {"--round MINUTES", "with --headless --level (or --level-source): play a timed round of\n"
+                        "2, 5 or 10 minutes"},
     {"--no-ghost", "do not draw the ghost of the best run (G shows or hides it in play)"},
     {"--records-server URL", "the records site the game sends round records to and shows\n"
                              "(default http://127.0.0.1:8080/)"},
@@ -170,6 +172,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
             if (!value(o.ReplayPath)) return false;
         } else if (a == "--save-replay") {
             if (!value(o.SaveReplayPath)) return false;
+        } else if (a == "--round") {
+            if (!value(v)) return false;
+            int32_t minutes = 0;
+            if (!ParseInt(v, 10, minutes) || (minutes != 2 && minutes != 5 && minutes != 10)) {
+                error = "--round " + v + ": expected 2, 5 or 10 (minutes)";
+                return false;
+            }
+            o.RoundLength = minutes * 6000;
         } else if (a == "--validate") {
             if (!value(o.ValidatePath)) return false;
         } else if (a == "--speed") {
@@ -228,6 +238,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& o, std
     }
     if (!o.SaveReplayPath.empty() && !o.Headless) {
         error = "--save-replay belongs to --headless";
+        return false;
+    }
+    if (o.RoundLength > 0 && (!o.Headless || (o.Level.empty() && o.LevelSource.empty()))) {
+        error = "--round belongs to --headless --level or --level-source";
         return false;
     }
     if (o.Speed != 1 && (o.ReplayPath.empty() || o.Headless)) {

@@ -35,6 +35,9 @@ struct TCommandLine {
     int32_t Speed = 1;
     // --save-replay: the headless run's replay goes to this file.
     std::string SaveReplayPath;
+    // --round: the headless level is played as a timed round of this many
+    // ticks (2, 5 or 10 minutes given); 0 = a free run.
+    int32_t RoundLength = 0;
     // --validate: re-simulates the replay headless and compares its tag.
     std::string ValidatePath;
     // --no-ghost: the best run's ghost is not drawn.

@@ -82,6 +82,9 @@ int RunHeadless(const TCommandLine& options, std::ostream& out, std::ostream& er
         ReleaseRenderContext();
         return 3;
     }
+    // A timed round starts the level afresh against its clock, as the game
+    // menu starts it.
+    if (options.RoundLength > 0 && options.ReplayPath.empty()) LoopLevel->StartRound(options.RoundLength);
     const auto start = std::chrono::steady_clock::now();
     const int32_t ran = RunScriptedTicks(options.Ticks, script, [&](int32_t tick) {
         if (tick % 100 == 0) out << "tick " << tick << " hash " << StateHashText(tick) << "\n";

@@ -41,6 +41,8 @@ class TLoopLevel {
     virtual void AddFirstScore(int32_t) {}
     virtual void RequestLevelSwitch(const std::string&) {}
     virtual void ClearRoundOver() {}
+    // Starts the level afresh as a timed round of that many ticks, its help closed.
+    virtual void StartRound(int32_t) {}
     // Stores the ended round's score for the current player and saves the players.
     virtual void StoreRoundRecord() {}
     virtual void RestartLevel() {}

@@ -144,11 +144,17 @@ const std::pair<int, const char16_t*> BuiltinTexts[] = {
     {207, u"record:"},
     {208, u"SEND MY RECORDS TO ROLLIX WEBPAGE"},
     {209, u"CREDITS"},
-    {210, u"Collect jewels until your score reaches the target in the status line; then the star gate opens: "
-          u"roll into it."},
-    {211, u"Hold key-left or key-right to roll.~Hold key-turbo to roll faster.~key-jump hiccups you up only "
-          u"while you carry a hiccup boost.~To activate this help anytime press F1.~Now press any key to "
-          u"continue."},
+    {210,
+     u"Collect jewels until your score reaches the target in the status line; then the star gate opens: "
+     u"roll into it. Holding one key will not get you there: the jewels by the road are too few, so go "
+     u"west first, where the teleport at the west wall takes you up to the talking flower and its stars."},
+    {211,
+     u"Hold key-left or key-right to roll.~Hold key-turbo to roll faster.~key-jump hiccups you up only "
+     u"while you carry a hiccup boost.~Jewels come back a while after you take them. The road on the ground "
+     u"is safe and slow; on turbo you fly off the ice slide past jewels hung in the air; the glue wall at "
+     u"the far east keeps a secret on its top.~In a timed round every pass of the gate puts you back at "
+     u"the start with your points: ride the loop again until the clock runs out.~To activate this help "
+     u"anytime press F1.~Now press any key to continue."},
     {212, u"WEB"},
     {213, u"PLAY"},
     {214, u"EXIT"},

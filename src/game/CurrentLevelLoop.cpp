@@ -130,6 +130,11 @@ void TCurrentLevelLoop::ClearKeyConsumed() {
 void TCurrentLevelLoop::ClearRoundOver() {
     if (CurrentLevel) CurrentLevel->RoundOver = false;
 }
+void TCurrentLevelLoop::StartRound(int32_t length) {
+    if (!CurrentLevel) return;
+    CurrentLevel->StartRound(length);
+    if (CurrentLevel->HelpOpen) CurrentLevel->CloseHelp();
+}
 void TCurrentLevelLoop::PrepareFrame() {
     if (CurrentLevel) CurrentLevel->PrepareFrameView();
 }

@@ -46,6 +46,7 @@ class TCurrentLevelLoop : public TLoopLevel {
     void CarryOutSwitch() override;
     void ClearKeyConsumed() override;
     void ClearRoundOver() override;
+    void StartRound(int32_t length) override;
     void PrepareFrame() override;
     void DrawLevel() override;
     void ScreenResized(int32_t width, int32_t height) override;

@@ -43,6 +43,7 @@ TReplayTag ReplayTagOf(const TLevel& level) {
     tag.LevelChecksum = level.FileChecksum;
     tag.EndTick = level.TickCounter;
     tag.EndHash = ReplayStateHash(level);
+    tag.RoundLength = level.RoundLength;
     return tag;
 }
 
@@ -55,6 +56,10 @@ bool PlayReplayFile(const std::string& path, std::string& error) {
         return false;
     }
     CurrentLevel->UseReplay(replay);
+    // A timed round plays again as the round it was: its gate passes and
+    // deaths go on from the start, and its clock ends it.
+    const std::optional<TReplayTag> tag = replay.Tag();
+    CurrentLevel->RoundLength = tag && tag->RoundLength > 0 ? tag->RoundLength : 0;
     CurrentLevel->RestartLevel(true, false);
     return true;
 }

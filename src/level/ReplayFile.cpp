@@ -36,8 +36,8 @@ int32_t Get32(const uint8_t* at) {
 } // namespace
 
 // Tag layout in the reserved bytes: "RXRT", version, three zero bytes, the
-// level checksum (8 bytes), the end tick (4), the end hash (8), four zero
-// bytes; little-endian.
+// level checksum (8 bytes), the end tick (4), the end hash (8), the round
+// length (4, zero for a free run); little-endian.
 std::optional<TReplayTag> TReplayFile::Tag() const {
     if (std::memcmp(Reserved.data(), TagMagic, 4) != 0 || Reserved[4] == 0) return std::nullopt;
     TReplayTag t;
@@ -45,6 +45,7 @@ std::optional<TReplayTag> TReplayFile::Tag() const {
     t.LevelChecksum = Get64(&Reserved[8]);
     t.EndTick = Get32(&Reserved[16]);
     t.EndHash = Get64(&Reserved[20]);
+    t.RoundLength = Get32(&Reserved[28]);
     return t;
 }
 
@@ -55,6 +56,7 @@ void TReplayFile::SetTag(const TReplayTag& tag) {
     Put64(&Reserved[8], tag.LevelChecksum);
     Put32(&Reserved[16], tag.EndTick);
     Put64(&Reserved[20], tag.EndHash);
+    Put32(&Reserved[28], tag.RoundLength);
 }
 
 bool ReadReplayFile(const std::vector<uint8_t>& bytes, TReplayFile& file, std::string& why) {

@@ -4,7 +4,7 @@
 // reserved bytes. Replays this game writes carry a tag in the reserved bytes
 // (a reader that ignores them still reads the file): the tag's version, a
 // checksum of the level file the run was played on, the tick the run ended
-// at and the state hash there.
+// at, the state hash there and, for a timed round, its length.
 #pragma once
 
 #include "physics/ReplayTrack.h"
@@ -21,6 +21,9 @@ struct TReplayTag {
     uint64_t LevelChecksum = 0;
     int32_t EndTick = 0;
     uint64_t EndHash = 0;
+    // The timed round the run was played as, in ticks; 0 for a free run
+    // (and in every tag written before rounds were kept in it).
+    int32_t RoundLength = 0;
     bool operator==(const TReplayTag&) const = default;
 };
 

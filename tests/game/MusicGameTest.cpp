@@ -212,7 +212,8 @@ TEST_F(MusicGameTest, ZestarsPlaysItsTrackAndTheMenuCrossfadesIntoAnother) {
 TEST_F(MusicGameTest, GateRunTakesTheSameHashesWithMusicWithoutMusicFramesAndWithoutADevice) {
     TInputScript script;
     std::string error;
-    ASSERT_TRUE(LoadInputScript(std::string(ROLLIX_SOURCE_DIR) + "/scripts/zestars-gate.txt", script, error))
+    ASSERT_TRUE(
+        LoadInputScript(std::string(ROLLIX_SOURCE_DIR) + "/content/replays/Zestars.txt", script, error))
         << error;
     enum class TMusic { Streaming, NoFrames, NoDevice };
     auto run = [&](TMusic music) {
@@ -227,12 +228,14 @@ TEST_F(MusicGameTest, GateRunTakesTheSameHashesWithMusicWithoutMusicFramesAndWit
             ADD_FAILURE() << why;
             return hashes;
         }
-        RunScriptedTicks(1000, script, [&](int32_t tick) {
+        // Through the finish at the gate, the switch and the fade, so that no
+        // run leaves a switch half done for the next.
+        RunScriptedTicks(2100, script, [&](int32_t tick) {
             if (music != TMusic::NoFrames) MusicFrame();
             if (tick % 100 == 0) hashes.push_back(StateHashText(tick));
         });
         if (music == TMusic::Streaming) {
-            EXPECT_GT(MusicMan.Player->DecodedFrames(), 9 * DeviceRate) << "ten seconds streamed";
+            EXPECT_GT(MusicMan.Player->DecodedFrames(), 20 * DeviceRate) << "21 seconds streamed";
             EXPECT_GT(Rms(Heard, Heard.size() - DeviceRate, DeviceRate), 1000.0) << "and heard";
         }
         if (music == TMusic::NoDevice) {
@@ -243,7 +246,7 @@ TEST_F(MusicGameTest, GateRunTakesTheSameHashesWithMusicWithoutMusicFramesAndWit
     const std::vector<std::string> streaming = run(TMusic::Streaming);
     const std::vector<std::string> noFrames = run(TMusic::NoFrames);
     const std::vector<std::string> noDevice = run(TMusic::NoDevice);
-    ASSERT_EQ(streaming.size(), 10u);
+    ASSERT_EQ(streaming.size(), 21u);
     EXPECT_EQ(streaming, noFrames);
     EXPECT_EQ(streaming, noDevice);
 }

@@ -126,7 +126,8 @@ struct TRunResult {
 TEST_F(SoundGameTest, GateRunTakesTheSameHashesWithADeviceTheNullDriverAndNone) {
     TInputScript script;
     std::string error;
-    ASSERT_TRUE(LoadInputScript(std::string(ROLLIX_SOURCE_DIR) + "/scripts/zestars-gate.txt", script, error))
+    ASSERT_TRUE(
+        LoadInputScript(std::string(ROLLIX_SOURCE_DIR) + "/content/replays/Zestars.txt", script, error))
         << error;
     auto run = [&](TOutput output) {
         StartAudio(output);

@@ -113,6 +113,24 @@ TEST(ReplayFile, ReadsWhatItWritesAndADamagedFileChangesNothing) {
     ASSERT_TRUE(ReadReplayFile(tagged, back, why));
     ASSERT_TRUE(back.Tag());
     EXPECT_EQ(*back.Tag(), tag);
+    EXPECT_EQ(back.Tag()->RoundLength, 0) << "a free run's tag";
+
+    // A timed round's tag keeps its length in the last four reserved bytes,
+    // where the tags of free runs (and all earlier tags) hold zeros.
+    TReplayTag round = tag;
+    round.RoundLength = 30000;
+    f.SetTag(round);
+    const std::vector<uint8_t> roundBytes = WriteReplayFile(f);
+    ASSERT_EQ(roundBytes.size(), plain.size());
+    const size_t lengthAt = roundBytes.size() - 4;
+    EXPECT_EQ(std::vector<uint8_t>(roundBytes.begin() + long(lengthAt), roundBytes.end()),
+              (std::vector<uint8_t>{0x30, 0x75, 0x00, 0x00})); // 30000, little-endian
+    EXPECT_EQ(std::vector<uint8_t>(tagged.begin() + long(lengthAt), tagged.end()),
+              std::vector<uint8_t>(4, 0));
+    TReplayFile roundBack;
+    ASSERT_TRUE(ReadReplayFile(roundBytes, roundBack, why)) << why;
+    ASSERT_TRUE(roundBack.Tag());
+    EXPECT_EQ(*roundBack.Tag(), round);
 
     const TReplayFile before = back;
     auto damaged = [&](const std::vector<uint8_t>& bytes, const std::string& what) {

@@ -43,6 +43,19 @@ TEST(CommandLine, AcceptsTheOptionsAndTheirValues) {
     EXPECT_EQ(o.Ticks, 0);
     EXPECT_EQ(o.InputPath, "k.txt");
 
+    EXPECT_EQ(o.RoundLength, 0) << "a free run";
+    // A timed round of 2, 5 or 10 minutes, in ticks, played headless.
+    for (const auto& [minutes, ticks] : {std::pair{"2", 12000}, {"5", 30000}, {"10", 60000}}) {
+        ASSERT_TRUE(ParseCommandLine({"--headless", "--level", "Zestars", "--ticks", "9", "--round", minutes},
+                                     o, error))
+            << minutes << ": " << error;
+        EXPECT_EQ(o.RoundLength, ticks) << minutes;
+    }
+    ASSERT_TRUE(ParseCommandLine({"--headless", "--level-source", "z.json", "--ticks", "9", "--round", "5"},
+                                 o, error))
+        << error;
+    EXPECT_EQ(o.RoundLength, 30000);
+
     // A level source plays in a window or headless, and needs no --level.
     ASSERT_TRUE(ParseCommandLine({"--headless", "--level-source", "my hill.json", "--ticks", "10"}, o, error))
         << error;
@@ -123,6 +136,12 @@ TEST(CommandLine, RejectsWhatItCannotUseNamingTheOption) {
         {{"--level-source", "a.json", "--level", "A"}, "--level-source plays its own level"},
         {{"--level-source", "a.json", "--replay", "r.gbv"}, "--level-source plays its own level"},
         {{"--validate", "r.gbv", "--level-source", "a.json"}, "--validate runs on its own"},
+        {{"--headless", "--level", "A", "--ticks", "1", "--round", "3"}, "--round 3: expected 2, 5 or 10"},
+        {{"--headless", "--level", "A", "--ticks", "1", "--round", "12000"}, "--round 12000"},
+        {{"--headless", "--level", "A", "--ticks", "1", "--round"}, "--round needs a value"},
+        {{"--level", "A", "--round", "2"}, "--round belongs to --headless"},
+        {{"--headless", "--replay", "r.gbv", "--ticks", "1", "--round", "2"},
+         "--round belongs to --headless"},
     };
     for (const Case& c : cases) {
         TCommandLine o;

@@ -149,7 +149,8 @@ TEST_F(ZestarsGlTest, FirstFrameAfterAHundredTicksShowsSkyTerrainAndThePlayer) {
 TEST_F(ZestarsGlTest, GateRunTakesTheSameHashesDrawnOrNot) {
     TInputScript script;
     std::string error;
-    ASSERT_TRUE(LoadInputScript(std::string(ROLLIX_SOURCE_DIR) + "/scripts/zestars-gate.txt", script, error))
+    ASSERT_TRUE(
+        LoadInputScript(std::string(ROLLIX_SOURCE_DIR) + "/content/replays/Zestars.txt", script, error))
         << error;
     const int32_t width = ScreenWidth, height = ScreenHeight;
     auto run = [&](bool draw) {
