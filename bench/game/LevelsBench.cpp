@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The levels that ship with a replay of a full run ("content/static/Gbvs/
-// NAME.gbv"): each level's load from the built archive, and its replay
+// NAME.gbv" beside "content/levels/NAME.json"): each level's load from the built archive, and its replay
 // played headless to the replay's end, in ticks per second and as a multiple
 // of real time (100 ticks make a second of play), and the live preview's
 // reload of its source (compiled in memory and loaded).
@@ -83,8 +83,12 @@ int main(int argc, char** argv) {
     std::vector<std::filesystem::path> replays;
     const std::filesystem::path shipped = std::filesystem::path(ROLLIX_SOURCE_DIR) / "content/static/Gbvs";
     std::error_code ec;
+    // A replay named after a level source is a run of that level; the others
+    // (the performance test's run of the main level) are not.
+    const std::filesystem::path sources = std::filesystem::path(ROLLIX_SOURCE_DIR) / "content/levels";
     for (const auto& e : std::filesystem::directory_iterator(shipped, ec))
-        if (e.path().extension() == ".gbv" && e.path().stem().string().rfind("Tutorial ", 0) == 0)
+        if (e.path().extension() == ".gbv" &&
+            std::filesystem::exists(sources / (e.path().stem().string() + ".json")))
             replays.push_back(e.path());
     std::sort(replays.begin(), replays.end());
     for (const auto& r : replays) {

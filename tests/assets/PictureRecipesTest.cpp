@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -181,6 +182,39 @@ TEST_F(PictureRecipes, AnOrbDrawsTheSignItsShapesDescribe) {
     EXPECT_LT(hole[0], 40) << "the ball is red: its blue is low";
     EXPECT_EQ(outside[3], 0);
     EXPECT_EQ(ring[3], 255);
+}
+
+// A toadstool keeps its red cap and white spots unless its recipe gives the
+// cap's colours; the stem is the same either way.
+TEST_F(PictureRecipes, AToadstoolTakesTheCapColoursItIsGiven) {
+    const std::string file = Write("toadstools.json", R"({"pictures": [
+        {"name": "A\\red.png", "draw": "toadstool"},
+        {"name": "A\\violet.png", "draw": "toadstool", "shade": [0.2, 0.05, 0.35], "lit": [0.7, 0.4, 1.0],
+         "spot": [0.5, 1.0, 0.9], "spot shade": [0.2, 0.6, 0.55]}]})");
+    const std::vector<TGeneratedPicture> pictures = PicturesFromRecipes({file}, {}, "the generator");
+    ASSERT_EQ(pictures.size(), 2u);
+    for (const TGeneratedPicture& p : pictures) {
+        ASSERT_EQ(p.Width, 256);
+        ASSERT_EQ(p.BytesPerPixel, 4);
+    }
+    // Pixels are blue, green, red, alpha.
+    auto at = [](const TGeneratedPicture& p, int32_t x, int32_t y) {
+        return &p.Pixels[(size_t(y) * 256 + size_t(x)) * 4];
+    };
+    const TGeneratedPicture &red = pictures[0], &violet = pictures[1];
+    const uint8_t* redCap = at(red, 100, 70); // on the cap between the spots
+    const uint8_t* violetCap = at(violet, 100, 70);
+    const uint8_t* redSpot = at(red, 128, 48); // the middle of the top spot
+    const uint8_t* violetSpot = at(violet, 128, 48);
+    EXPECT_GT(redCap[2], redCap[0] + 80) << "the default cap is red";
+    EXPECT_GT(violetCap[0], violetCap[1] + 60) << "the given cap is violet: more blue than green";
+    EXPECT_GT(violetCap[2], violetCap[1]) << "the given cap is violet: more red than green";
+    EXPECT_GT(redSpot[0], 180);
+    EXPECT_GT(redSpot[1], 180);
+    EXPECT_GT(redSpot[2], 180) << "the default spots are white";
+    EXPECT_GT(violetSpot[1], violetSpot[2] + 60) << "the given spots are teal: more green than red";
+    for (int32_t y : {160, 200, 240})
+        EXPECT_EQ(0, std::memcmp(at(red, 128, y), at(violet, 128, y), 4)) << "the stem at y " << y;
 }
 
 } // namespace

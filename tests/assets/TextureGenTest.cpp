@@ -35,9 +35,11 @@ const std::vector<TGeneratedPicture>& AllPictures() {
 // rules were checked for them and do not meet them yet: the toadstool, the
 // kelp and the coral reach their pictures' edges, the beach palm steps from
 // opaque to clear, and the spike sign is 128 × 192. Drawing them again moves
-// their levels' decorations, so it is a change of its own.
-const std::set<std::string> OutsideTheRules = {"Decor\\toadstool.png", "Decor\\kelp.png", "Decor\\coral.png",
-                                               "Decor\\palm.png", "Decor\\spike sign.png"};
+// their levels' decorations, so it is a change of its own. The magic forest's
+// toadstool is the same picture in other colours.
+const std::set<std::string> OutsideTheRules = {"Decor\\toadstool.png", "Decor\\magic toadstool.png",
+                                               "Decor\\kelp.png",      "Decor\\coral.png",
+                                               "Decor\\palm.png",      "Decor\\spike sign.png"};
 
 bool PowerOfTwo(int32_t v) {
     return v > 0 && v <= 1024 && (v & (v - 1)) == 0;

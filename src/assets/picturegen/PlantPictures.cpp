@@ -314,7 +314,13 @@ TGeneratedPicture LeaningPalm(const std::string& name) {
 
 // A giant toadstool the beetle lives on: a red cap with white spots over a
 // pale stem.
-TGeneratedPicture Toadstool(const std::string& name) {
+// The cap's colours: its shaded and its lit red, and its spots lit and shaded.
+struct TToadstoolPaint {
+    TColour Shade{0.42f, 0.03f, 0.04f}, Lit{0.98f, 0.25f, 0.16f};
+    TColour Spot{0.98f, 0.96f, 0.9f}, SpotShade{0.75f, 0.7f, 0.68f};
+};
+
+TGeneratedPicture Toadstool(const std::string& name, const TToadstoolPaint& paint) {
     const int32_t w = 256, h = 256;
     TCanvas c(name, w, h, 4);
     for (int32_t y = 0; y < h; ++y)
@@ -338,12 +344,12 @@ TGeneratedPicture Toadstool(const std::string& name) {
             if (shape < 2) {
                 const float u = (px - 128) / 118, v = (py - 118) / 92;
                 const float lit = Clamp01(0.8f - 0.5f * (u + v) - 0.15f * u * u);
-                TColour col = Mix({0.42f, 0.03f, 0.04f}, {0.98f, 0.25f, 0.16f}, lit);
+                TColour col = Mix(paint.Shade, paint.Lit, lit);
                 const float spots[7][3] = {{80, 70, 13},  {128, 48, 15},  {176, 72, 12}, {52, 104, 9},
                                            {106, 92, 10}, {154, 100, 11}, {204, 108, 8}};
                 for (const auto& s : spots) {
                     const float d = Ellipse(px, py, s[0], s[1], s[2], s[2] * 0.8f);
-                    col = Mix(col, Mix({0.98f, 0.96f, 0.9f}, {0.75f, 0.7f, 0.68f}, 1 - lit), Cover(d, 1.5f));
+                    col = Mix(col, Mix(paint.Spot, paint.SpotShade, 1 - lit), Cover(d, 1.5f));
                 }
                 const float hl = Clamp01(1 - std::hypot((px - 84) / 40, (py - 46) / 14));
                 col = Mix(col, {1, 1, 1}, hl * hl * 0.35f);
@@ -439,7 +445,12 @@ TGeneratedPicture DrawLeaningPalm(TRecipeFields& f) {
 }
 
 TGeneratedPicture DrawToadstool(TRecipeFields& f) {
-    return Toadstool(f.Name());
+    TToadstoolPaint paint;
+    paint.Shade = f.Colour("shade", paint.Shade);
+    paint.Lit = f.Colour("lit", paint.Lit);
+    paint.Spot = f.Colour("spot", paint.Spot);
+    paint.SpotShade = f.Colour("spot shade", paint.SpotShade);
+    return Toadstool(f.Name(), paint);
 }
 
 TGeneratedPicture DrawCrystals(TRecipeFields& f) {

@@ -28,7 +28,8 @@ TGeneratedPicture DrawBladeBand(TRecipeFields& f);
 TGeneratedPicture DrawDripBand(TRecipeFields& f);
 TGeneratedPicture DrawPuffBand(TRecipeFields& f);
 
-// Plants and landmarks.
+// Plants and landmarks. The "toadstool" takes its cap's colours: shade,
+// lit, spot and spot shade (red with white spots unless given).
 TGeneratedPicture DrawCattails(TRecipeFields& f);
 TGeneratedPicture DrawReedStalks(TRecipeFields& f);
 TGeneratedPicture DrawKelp(TRecipeFields& f);
