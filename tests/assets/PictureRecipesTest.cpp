@@ -89,6 +89,42 @@ TEST_F(PictureRecipes, APictureMadeTwiceNamesItAndBothPlaces) {
     EXPECT_EQ(pictures[2].Name, "Decor\\reeds.png");
 }
 
+// A copy is the pixels of a picture made before it, by the generator or by an
+// earlier recipe, under a name of its own (a help icon that is the level's
+// own boost); a copy of a picture not made yet, or with a field a copy does not
+// have, is refused with its place.
+TEST_F(PictureRecipes, ACopyIsThePixelsOfAPictureMadeBeforeIt) {
+    TGeneratedPicture own;
+    own.Name = "Boosts\\gate.png";
+    own.Width = own.Height = 2;
+    own.Pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const std::string first = Write("10-first.json", Recipe(Gem(R"(Boosts\\jewel.png)")));
+    const std::string icons =
+        Write("60-icons.json", Recipe(R"({"name": "Icons\\01.png", "draw": "copy", "of": "Boosts\\jewel.png"},
+        {"name": "Icons\\02.png", "draw": "copy", "of": "Boosts\\gate.png"})"));
+    const std::vector<TGeneratedPicture> pictures =
+        PicturesFromRecipes({first, icons}, {own}, "the generator");
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_EQ(pictures[1].Name, "Icons\\01.png");
+    EXPECT_EQ(pictures[1].Width, pictures[0].Width);
+    EXPECT_EQ(pictures[1].Height, pictures[0].Height);
+    EXPECT_EQ(pictures[1].Pixels, pictures[0].Pixels);
+    EXPECT_EQ(pictures[2].Name, "Icons\\02.png");
+    EXPECT_EQ(pictures[2].Width, 2);
+    EXPECT_EQ(pictures[2].Pixels, own.Pixels);
+
+    EXPECT_EQ(ErrorOf({icons, first}, {own}), icons + ": picture \"Icons\\01.png\": field \"of\": no picture "
+                                                      "\"Boosts\\jewel.png\" is made before this one");
+    const std::string stray =
+        Write("stray.json",
+              Recipe(R"({"name": "Icons\\03.png", "draw": "copy", "of": "Boosts\\gate.png", "size": 64})"));
+    EXPECT_EQ(ErrorOf({stray}, {own}),
+              stray + ": picture \"Icons\\03.png\": field \"size\": not a field of this picture's primitive");
+    const std::string twice = Write(
+        "twice.json", Recipe(R"({"name": "Boosts\\gate.png", "draw": "copy", "of": "Boosts\\gate.png"})"));
+    EXPECT_NE(ErrorOf({twice}, {own}).find("\"Boosts\\gate.png\" is made twice"), std::string::npos);
+}
+
 // A field that cannot be read names the file, the picture and the field.
 TEST_F(PictureRecipes, ABadFieldIsReportedWithItsFilePictureAndField) {
     struct TCase {

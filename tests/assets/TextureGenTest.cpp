@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "assets/picturegen/TextureGen.h"
+#include "assets/picturegen/HudPictures.h"
 #include "assets/picturegen/Recipes.h"
 
 #include "app/FileSave.h"
@@ -26,6 +27,7 @@ const std::vector<TGeneratedPicture>& AllPictures() {
             RecipeFilesIn(ROLLIX_SOURCE_DIR "/content/pictures"), made, "rollix-textures");
         for (TGeneratedPicture& p : recipes)
             made.push_back(std::move(p));
+        AddMissingBoostIcons(made);
         return made;
     }();
     return all;

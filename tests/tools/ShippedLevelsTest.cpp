@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,47 @@ TEST_F(ShippedLevels, TutorialOneIsFinishedByHoldingRightAndJumpingWhenStuck) {
     EXPECT_GT(finished, 0) << "the gate was not taken in five minutes; the player got to x " << xs.back()
                            << " with " << presses << " presses of Up";
     std::printf("Tutorial 01 by hand: gate at tick %d after %d presses of Up\n", finished, presses);
+}
+
+// The help screen lists a level's boosts by their icons ("BoostIcons\BoostIconNN.png"
+// for help entry NN): each icon must be there and be the very picture one of the
+// level's own boosts wears, so that the player knows the boost on sight.
+TEST_F(ShippedLevels, EveryHelpIconIsThePictureOfOneOfTheLevelsBoosts) {
+    for (const std::string& name : LevelNames()) {
+        SCOPED_TRACE(name);
+        auto level = std::make_unique<TLevel>();
+        level->LoadFromFile(name);
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> worn; // the boosts' pictures
+        for (const auto& boost : level->Boosts.Items) {
+            if (!boost->Shape) continue;
+            for (const auto& m : boost->Shape->Body.Meshes) {
+                std::vector<uint8_t> bytes;
+                if (m->Texture && MassFile.ReadFile(TexLib.Folder() + m->Texture->Name, bytes))
+                    worn.emplace_back(m->Texture->Name, std::move(bytes));
+            }
+        }
+        for (int32_t entry : level->Header.HelpBoosts) {
+            if (entry < 1 || entry > 49) continue; // the help skips these
+            char icon[48];
+            std::snprintf(icon, sizeof icon, "BoostIcons\\BoostIcon%02d.png", entry);
+            std::vector<uint8_t> bytes;
+            if (!MassFile.ReadFile(TexLib.Folder() + icon, bytes)) {
+                ADD_FAILURE() << icon << " is not in the archive";
+                continue;
+            }
+            const bool pictured =
+                std::any_of(worn.begin(), worn.end(), [&](const auto& w) { return w.second == bytes; });
+            std::set<std::string> names;
+            for (const auto& w : worn)
+                names.insert(w.first);
+            std::string pictures;
+            for (const std::string& n : names)
+                pictures += " \"" + n + "\"";
+            EXPECT_TRUE(pictured) << icon << " is none of the level's boost pictures:" << pictures;
+        }
+        level.reset();
+        ResetLevelGlobals();
+    }
 }
 
 } // namespace

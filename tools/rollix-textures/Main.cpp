@@ -3,9 +3,11 @@
 // rollix-textures: writes the game's generated pictures and the texture
 // library index below OUTDIR ("Textures\..." becomes OUTDIR/...): the
 // pictures drawn by the generator itself, then those of the recipe files
-// (a folder stands for its "*.json" files in name order).
+// (a folder stands for its "*.json" files in name order), then a plain icon
+// for each boost icon no recipe draws.
 //
 //   rollix-textures OUTDIR [RECIPES…]
+#include "assets/picturegen/HudPictures.h"
 #include "assets/picturegen/MenuPictures.h"
 #include "assets/picturegen/Recipes.h"
 #include "assets/picturegen/TextureGen.h"
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
             PicturesFromRecipes(recipes, pictures, "rollix-textures itself");
         for (TGeneratedPicture& p : made)
             pictures.push_back(std::move(p));
+        // The boost icons no recipe draws get a plain orb of their own.
+        AddMissingBoostIcons(pictures);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rollix-textures: %s\n", e.what());
         return 1;

@@ -9,6 +9,7 @@
 #include "assets/picturegen/Orb.h"
 #include "assets/picturegen/PictureKit.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -256,8 +257,17 @@ void AddHudPictures(std::vector<TGeneratedPicture>& pictures) {
         Key("Menu\\Key right.png", 48, [=](float x, float y) { return ArrowSign(x, y, -quarter); }));
     pictures.push_back(Key("Menu\\Key up.png", 48, [](float x, float y) { return ArrowSign(x, y, 0); }));
     pictures.push_back(Key("Menu\\Key ctrl.png", 66, CtrlSign));
-    // One icon per boost type that does something, in a hue of its own.
+}
+
+void AddMissingBoostIcons(std::vector<TGeneratedPicture>& pictures) {
+    // One icon per boost number, in a hue of its own, unless a recipe has
+    // given that number a picture already.
     for (int32_t type = 1; type <= HudIconTypes; ++type) {
+        char name[48];
+        std::snprintf(name, sizeof name, "BoostIcons\\BoostIcon%02d.png", type);
+        if (std::any_of(pictures.begin(), pictures.end(),
+                        [&](const TGeneratedPicture& p) { return p.Name == name; }))
+            continue;
         const float hue = float(type * 7 % HudIconTypes) / float(HudIconTypes) * 6.0f;
         auto channel = [hue](float offset) {
             const float k = std::fmod(hue + offset, 6.0f);

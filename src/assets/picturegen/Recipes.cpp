@@ -276,6 +276,22 @@ std::vector<TGeneratedPicture> PicturesFromRecipes(const std::vector<std::string
             fields.Field("name");
             const json& draw = fields.Field("draw");
             if (!draw.is_string()) fields.Fail("draw", "expected the name of a primitive");
+            // A copy is another picture's pixels under a second name (a help
+            // icon that shows the level's own boost), made before it.
+            if (draw.get<std::string>() == "copy") {
+                const std::string of = fields.Text("of", "");
+                const TGeneratedPicture* source = nullptr;
+                for (const TGeneratedPicture& p : made)
+                    if (p.Name == of) source = &p;
+                for (const TGeneratedPicture& p : pictures)
+                    if (p.Name == of) source = &p;
+                if (!source) fields.Fail("of", "no picture \"" + of + "\" is made before this one");
+                fields.CheckAllRead();
+                TGeneratedPicture p = *source;
+                p.Name = name;
+                pictures.push_back(std::move(p));
+                continue;
+            }
             const auto primitive = Primitives().find(draw.get<std::string>());
             if (primitive == Primitives().end())
                 fields.Fail("draw", "unknown primitive \"" + draw.get<std::string>() + "\"");

@@ -8,7 +8,10 @@
 // primitive's fields (colours as [red, green, blue] in 0 … 1, sizes, seeds,
 // signs as shapes). A field the primitive does not know is an error, so a
 // misspelt one is not silently ignored; so is a picture name that another
-// recipe (or the generator's own set) already makes.
+// recipe (or the generator's own set) already makes. `"draw": "copy"` with
+// `"of": NAME` makes the pixels of a picture made before it (by the generator
+// or an earlier recipe) under a second name, e.g. a help icon that shows the
+// level's own boost.
 #pragma once
 
 #include "assets/picturegen/PictureKit.h"

@@ -1224,7 +1224,7 @@ std::vector<TGeneratedPicture> GenerateGamePictures() {
         BoostOrb("Boosts\\morpher.png", TBoostSign::Morpher, {0.4f, 0.04f, 0.22f}, {1.0f, 0.5f, 0.78f}));
     all.push_back(
         BoostOrb("Boosts\\diver.png", TBoostSign::Diver, {0.02f, 0.12f, 0.4f}, {0.45f, 0.7f, 1.0f}));
-    // The status line's bars, arrow and keys, and the boost icons.
+    // The status line's bars, arrow and keys (the boost icons come after the recipes).
     AddHudPictures(all);
     return all;
 }
