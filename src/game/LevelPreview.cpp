@@ -86,12 +86,18 @@ TLevelPreview::TStamps TLevelPreview::RecipeStamps() const {
 }
 
 bool TLevelPreview::MakePictures(const std::string& text) {
-    RecipesSeen = RecipeStamps();
+    TStamps stamps = RecipeStamps();
+    const bool recipesSame = stamps == RecipesSeen;
+    RecipesSeen = std::move(stamps);
     const nlohmann::json src = nlohmann::json::parse(text, nullptr, false);
     // The compiler says what is wrong with a source that is no JSON.
     if (RecipesSeen.empty() || src.is_discarded()) return true;
     std::set<std::string> names;
     CollectTexts(src, names);
+    // A save of the source alone: the library already holds what the same
+    // recipes draw for the same names.
+    if (recipesSame && DrawnFor && *DrawnFor == names) return true;
+    DrawnFor.reset();
     std::vector<std::string> files;
     for (const auto& [file, stamp] : RecipesSeen)
         files.push_back(file);
@@ -120,6 +126,7 @@ bool TLevelPreview::MakePictures(const std::string& text) {
         return false;
     }
     Made = std::move(made);
+    DrawnFor = std::move(names);
     return true;
 }
 

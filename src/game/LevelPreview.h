@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ class TLevelPreview {
     std::string Recipes;
     TStamps RecipesSeen;
     std::set<std::string> Made;
+    // The texts of the source the pictures were last drawn for.
+    std::optional<std::set<std::string>> DrawnFor;
 };
 
 // The main loop's view of a previewed level: the current level's, with the
