@@ -6,9 +6,10 @@
 # header of a library above it, or includes a game header in a way the check
 # cannot follow (angle brackets, "../", blanks in the line's form).
 #
-# A header belongs to the library that builds the .cpp of the same name; a
-# header with no .cpp (an interface) belongs to the lowest library of its
-# folder.
+# Each library is built from the sources of one folder under src/, and no
+# folder holds two libraries. A header belongs to the library that builds the
+# .cpp of the same name; a header with no .cpp (an interface) belongs to the
+# lowest library of its folder.
 
 function(_rollix_read_order doc out)
   file(STRINGS "${doc}" lines REGEX "^[0-9]+\\. `rollix[a-z_]*`")
@@ -72,6 +73,17 @@ function(rollix_check_architecture)
       file(RELATIVE_PATH rel "${src}" "${abs}")
       string(REGEX REPLACE "\\.cpp$" "" stem "${rel}")
       list(APPEND stems "${stem}")
+      # One library per folder: its sources lie in one folder, which no other
+      # library builds from.
+      get_filename_component(folder "${rel}" DIRECTORY)
+      if(DEFINED folder_of_${lib} AND NOT folder_of_${lib} STREQUAL folder)
+        list(APPEND faults "${lib} builds sources of two folders, ${folder_of_${lib}}/ and ${folder}/")
+      endif()
+      set(folder_of_${lib} "${folder}")
+      if(DEFINED library_of_${folder} AND NOT library_of_${folder} STREQUAL lib)
+        list(APPEND faults "${folder}/ holds two libraries, ${library_of_${folder}} and ${lib}")
+      endif()
+      set(library_of_${folder} "${lib}")
     endforeach()
     string(APPEND data "set(ROLLIX_RANK_${lib} ${rank_${lib}})\nset(ROLLIX_STEMS_${lib} \"${stems}\")\n")
   endforeach()
@@ -94,6 +106,7 @@ function(rollix_check_architecture)
   endforeach()
 
   if(faults)
+    list(REMOVE_DUPLICATES faults)
     list(JOIN faults "\n  " text)
     message(FATAL_ERROR "The libraries break the order of docs/ARCHITECTURE.md:\n  ${text}")
   endif()

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "app/Ease.h"
-#include "app/GameHooks.h"
 #include "app/Log.h"
 #include "app/Paths.h"
 #include "assets/MassFile.h"
 #include "assets/TexLib.h"
 #include "game/GameMan.h"
 #include "level/Mechanics.h"
+#include "loop/GameHooks.h"
 
 #include <benchmark/benchmark.h>
 

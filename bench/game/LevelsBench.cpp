@@ -8,13 +8,13 @@
 //   build/bench/rollix_bench_levels
 #include "BenchGame.h"
 
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
-#include "app/MainLoop.h"
 #include "game/GameMan.h"
 #include "game/LevelPreview.h"
 #include "game/ReplayRun.h"
 #include "level/Level.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
+#include "loop/MainLoop.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 

@@ -8,12 +8,8 @@
 // process's peak memory.
 //   xvfb-run -s "-screen 0 1280x1024x24" build/bench/rollix_bench_game
 #include "app/Ease.h"
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
 #include "app/InputState.h"
 #include "app/Log.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "app/Paths.h"
 #include "app/Random.h"
 #include "assets/MassFile.h"
@@ -21,6 +17,10 @@
 #include "game/GameMan.h"
 #include "level/Level.h"
 #include "level/Mechanics.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 #include "platform/GlWindow.h"
 #include "platform/Screenshot.h"
 #include "render/FrameProfile.h"

@@ -8,11 +8,7 @@
 // page alone (the CPU side of its texts and pictures).
 //   xvfb-run -s "-screen 0 1280x1024x24" build/bench/rollix_bench_menu
 #include "app/Ease.h"
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
 #include "app/Log.h"
-#include "app/MainLoop.h"
 #include "app/Paths.h"
 #include "app/Random.h"
 #include "assets/Font.h"
@@ -22,6 +18,10 @@
 #include "game/GameMan.h"
 #include "level/Level.h"
 #include "level/Mechanics.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
+#include "loop/MainLoop.h"
 #include "platform/GlWindow.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"

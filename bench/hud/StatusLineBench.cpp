@@ -9,11 +9,7 @@
 // presented, so that the difference is its cost.
 //   xvfb-run -s "-screen 0 1280x1024x24" build/bench/rollix_bench_hud
 #include "app/Ease.h"
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
 #include "app/Log.h"
-#include "app/MainLoop.h"
 #include "app/Paths.h"
 #include "app/Random.h"
 #include "assets/Font.h"
@@ -25,6 +21,10 @@
 #include "level/Level.h"
 #include "level/Mechanics.h"
 #include "level/StatusLine.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
+#include "loop/MainLoop.h"
 #include "physics/Rollix.h"
 #include "platform/GlWindow.h"
 #include "render/NullRenderBackend.h"

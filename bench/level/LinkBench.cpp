@@ -9,8 +9,8 @@
 
 #include "app/GameState.h"
 #include "app/InputState.h"
+#include "effects/DropEmitter.h"
 #include "level/Level.h"
-#include "render/DropEmitter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // point lights scattered over it: some plain, some cycling, some flashing.
 #pragma once
 
-#include "render/Lights.h"
+#include "effects/Lights.h"
 #include "world/Layers.h"
 #include "world/SplineObj.h"
 

@@ -10,9 +10,9 @@
 
 #include "app/Random.h"
 #include "assets/TexLib.h"
+#include "effects/DropEmitter.h"
+#include "effects/ParticleMan.h"
 #include "platform/GlWindow.h"
-#include "render/DropEmitter.h"
-#include "render/ParticleMan.h"
 #include "render/RenderContext.h"
 #include "world/EdgeGrid.h"
 

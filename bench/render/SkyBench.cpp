@@ -11,10 +11,10 @@
 #include "app/Random.h"
 #include "assets/TexLib.h"
 #include "platform/GlWindow.h"
-#include "render/Fog.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
-#include "render/Sky.h"
+#include "sky/Fog.h"
+#include "sky/Sky.h"
 
 #include <benchmark/benchmark.h>
 

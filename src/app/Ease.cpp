@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Ease.h"
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 float EaseTable256[EaseTableSmall];
 float EaseTable2049[EaseTableLarge];

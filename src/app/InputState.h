@@ -6,7 +6,7 @@
 // folded into the same tables as pseudo keys.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <array>
 #include <cstdint>

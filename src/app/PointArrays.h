@@ -4,7 +4,7 @@
 // array is missing or the count is below 1.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cstddef>
 #include <cstdint>

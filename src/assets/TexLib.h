@@ -9,8 +9,8 @@
 
 #include "assets/ByteStream.h"
 #include "assets/Picture.h"
-#include "physics/VecMath.h"
 #include "render/RenderContext.h"
+#include "vecmath/VecMath.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // manager; an attached boost is kept as the index the file stores.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <array>
 #include <cstdint>

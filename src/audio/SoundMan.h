@@ -14,7 +14,7 @@
 
 #include "audio/AudioBackend.h"
 #include "audio/LevelSound.h"
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <array>
 #include <cstdint>

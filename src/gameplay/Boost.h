@@ -6,7 +6,7 @@
 // sound slots) stay the stored indices until the level resolves them.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <array>
 #include <cstdint>

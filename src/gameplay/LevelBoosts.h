@@ -9,7 +9,7 @@
 
 #include "gameplay/Boost.h"
 #include "physics/BoostHooks.h"
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <array>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "gameplay/LevelBoosts.h"
 #include "gameplay/Speech.h"
 #include "physics/QuestSink.h"
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <array>
 #include <cstdint>

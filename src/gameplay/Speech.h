@@ -8,7 +8,7 @@
 // when the line is said.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 // sinks by its own settings.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 #include "world/EdgeGrid.h"
 #include "world/Material.h"
 #include "world/Mesh.h"

@@ -6,7 +6,7 @@
 // defaults do nothing, so water and wind run headless.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 // can ride along with the player. The level steps every wind once a tick.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // again. Drawing it never touches the game.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cstdint>
 #include <string>

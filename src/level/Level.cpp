@@ -8,11 +8,11 @@
 #include "app/SiteTrace.h"
 #include "assets/Font.h"
 #include "assets/TexLib.h"
+#include "effects/DropEmitter.h"
+#include "effects/Rain.h"
 #include "level/GameMenu.h"
 #include "level/MenuGame.h"
 #include "level/UsedFrameAnims.h"
-#include "render/DropEmitter.h"
-#include "render/Rain.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // while the boost is not shown and fades with it.
 #pragma once
 
-#include "render/Lights.h"
+#include "effects/Lights.h"
 
 #include <memory>
 #include <vector>

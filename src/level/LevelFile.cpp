@@ -10,7 +10,7 @@
 #include "app/SiteTrace.h"
 #include "assets/ByteStream.h"
 #include "assets/MassFile.h"
-#include "render/DropEmitter.h"
+#include "effects/DropEmitter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,10 +5,10 @@
 #include "app/SiteTrace.h"
 #include "app/TextFormat.h"
 #include "assets/MassFile.h"
+#include "effects/DropEmitter.h"
 #include "gameplay/FrmAnim.h"
 #include "level/Level.h"
 #include "physics/FigureFile.h"
-#include "render/DropEmitter.h"
 
 #include <algorithm>
 #include <limits>

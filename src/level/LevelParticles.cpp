@@ -4,6 +4,7 @@
 
 #include "app/Random.h"
 #include "app/SiteTrace.h"
+#include "effects/DropEmitter.h"
 #include "gameplay/FrmAnim.h"
 #include "gameplay/LevelBoosts.h"
 #include "gameplay/Quest.h"
@@ -12,7 +13,6 @@
 #include "level/Level.h"
 #include "physics/PhysicsSettings.h"
 #include "physics/SoundSink.h"
-#include "render/DropEmitter.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>

@@ -7,9 +7,9 @@
 // test and the drawing of a layer's particles.
 #pragma once
 
+#include "effects/ParticleSystem.h"
 #include "gameplay/WaterEffects.h"
 #include "physics/ParticleSink.h"
-#include "render/ParticleSystem.h"
 #include "world/SplineObj.h"
 
 #include <memory>

@@ -4,8 +4,8 @@
 
 #include "app/SiteTrace.h"
 #include "assets/TexLib.h"
+#include "effects/DropEmitter.h"
 #include "level/Level.h"
-#include "render/DropEmitter.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>

@@ -5,13 +5,13 @@
 #include "assets/ByteStream.h"
 #include "assets/TexLib.h"
 #include "assets/Texts.h"
+#include "effects/DropEmitter.h"
+#include "effects/ParticleTracks.h"
 #include "gameplay/Boost.h"
 #include "gameplay/LevelBoosts.h"
 #include "level/Level.h"
 #include "level/OutlineCurves.h"
-#include "physics/VecMath.h"
-#include "render/DropEmitter.h"
-#include "render/ParticleTracks.h"
+#include "vecmath/VecMath.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,7 +5,7 @@
 // and the holder of imported spline outlines. Neither takes part in play.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cstdint>
 #include <vector>

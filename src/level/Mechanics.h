@@ -5,7 +5,7 @@
 // the playing layer as two white points.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <array>
 #include <cstdint>

@@ -9,7 +9,7 @@
 
 #include "assets/TextureResolver.h"
 #include "physics/Appearance.h"
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 #include "world/Mesh.h"
 
 #include <cstdint>

@@ -14,10 +14,10 @@
 #include "app/TextFormat.h"
 #include "assets/TexLib.h"
 #include "assets/Texts.h"
+#include "effects/DropEmitter.h"
 #include "gameplay/LevelBoosts.h"
 #include "level/Level.h"
 #include "level/MenuGame.h"
-#include "render/DropEmitter.h"
 #include "render/FrameProfile.h"
 #include "render/RenderContext.h"
 

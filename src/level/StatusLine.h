@@ -9,7 +9,7 @@
 #pragma once
 
 #include "assets/Font.h"
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cstdint>
 #include <functional>

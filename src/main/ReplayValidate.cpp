@@ -2,14 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main/ReplayValidate.h"
 
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
-#include "app/MainWindow.h"
 #include "app/SiteTrace.h"
 #include "app/TextFormat.h"
 #include "game/GameMan.h"
 #include "game/ReplayRun.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
+#include "loop/MainWindow.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 

@@ -4,7 +4,7 @@
 // an edge whose object may carry a boost. The null hooks carry nothing.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cstdint>
 

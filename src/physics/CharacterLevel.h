@@ -7,7 +7,7 @@
 // do-nothing version so the physics runs headless.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,7 +4,7 @@
 // every pair of them at rest, texture coordinates and the triangle fan.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 #include "world/Material.h"
 
 #include <cstdint>

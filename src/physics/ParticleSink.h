@@ -5,7 +5,7 @@
 // null sink (the default) emits nothing and reports no weather.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cstdint>
 

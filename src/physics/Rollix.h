@@ -6,7 +6,7 @@
 
 #include "physics/BoostHooks.h"
 #include "physics/Figure.h"
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 // characters release. The null hooks find no water anywhere.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 class TRollix;
 class TWater;

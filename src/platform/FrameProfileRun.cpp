@@ -2,19 +2,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FrameProfileRun.h"
 
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "app/SiteTrace.h"
 #include "app/TextFormat.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 #include "platform/GameWindow.h"
 #include "platform/GlDrivers.h"
 #include "platform/Screenshot.h"
 #include "render/FrameProfile.h"
-#include "render/GlRenderBackend.h"
 #include "render/RenderContext.h"
+#include "render_gl/GlRenderBackend.h"
 
 #include <cstdio>
 #include <ostream>

@@ -5,7 +5,7 @@
 // costs, beside the cost of one full-screen textured pass.
 #pragma once
 
-#include "app/CommandLine.h"
+#include "loop/CommandLine.h"
 
 #include <iosfwd>
 

@@ -2,23 +2,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/GameLoop.h"
 
-#include "app/GameHooks.h"
 #include "app/InputState.h"
 #include "app/Log.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "app/SiteTrace.h"
 #include "assets/Texts.h"
 #include "audio/MusicMan.h"
 #include "game/Settings.h"
 #include "level/MenuGame.h"
+#include "loop/GameHooks.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 #include "platform/FrontEndWindow.h"
 #include "platform/GlDrivers.h"
 #include "platform/KeyMap.h"
 #include "platform/OpenUrl.h"
 #include "platform/SdlJoystick.h"
-#include "render/DepthOrderBackend.h"
 #include "render/RenderContext.h"
+#include "render_gl/DepthOrderBackend.h"
 
 #include <algorithm>
 #include <cstdio>

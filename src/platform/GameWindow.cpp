@@ -4,14 +4,14 @@
 
 #include "app/InputState.h"
 #include "app/Log.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "app/Paths.h"
 #include "app/SiteTrace.h"
 #include "app/TextFormat.h"
 #include "app/Version.h"
 #include "assets/MassFile.h"
 #include "assets/Picture.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 
 #include "assets/TexLib.h"
 #include "platform/GlDrivers.h"
-#include "render/DepthOrderBackend.h"
 #include "render/RenderContext.h"
+#include "render_gl/DepthOrderBackend.h"
 
 #include <cstdlib>
 

@@ -3,17 +3,17 @@
 #include "platform/Screenshot.h"
 
 #include "app/FileSave.h"
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "app/SiteTrace.h"
 #include "app/TextFormat.h"
 #include "assets/PictureWrite.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 #include "platform/GameWindow.h"
 #include "platform/GlDrivers.h"
-#include "render/DepthOrderBackend.h"
 #include "render/RenderContext.h"
+#include "render_gl/DepthOrderBackend.h"
 
 #include <ostream>
 

@@ -4,7 +4,7 @@
 // real window and save it as a PNG file.
 #pragma once
 
-#include "app/CommandLine.h"
+#include "loop/CommandLine.h"
 
 #include <cstdint>
 #include <iosfwd>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "app/FrameStats.h"
-#include "app/InputScript.h"
+#include "loop/InputScript.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include "render/NullRenderBackend.h"
 
 #include "app/SiteTrace.h"
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cmath>
 

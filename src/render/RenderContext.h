@@ -7,8 +7,8 @@
 // Every GL call of the game goes through here.
 #pragma once
 
-#include "physics/VecMath.h"
 #include "render/RenderBackend.h"
+#include "vecmath/VecMath.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 // solid objects, each carrying the surface values of the spot it comes from.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,7 +5,7 @@
 // and which water holds a point.
 #pragma once
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 #include "world/CollisionEdges.h"
 
 #include <cstddef>

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "assets/ByteStream.h"
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cstdint>
 #include <string>

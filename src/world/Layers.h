@@ -7,7 +7,7 @@
 #pragma once
 
 #include "assets/ByteStream.h"
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <array>
 #include <cstdint>

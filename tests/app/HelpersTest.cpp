@@ -3,7 +3,7 @@
 #include "app/Ease.h"
 #include "app/PointArrays.h"
 #include "app/TextFormat.h"
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

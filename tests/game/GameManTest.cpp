@@ -4,15 +4,15 @@
 // headless runner playing real levels from the archive.
 #include "LevelWorld.h"
 
-#include "app/CommandLine.h"
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
-#include "app/MainLoop.h"
 #include "assets/Font.h"
 #include "assets/Texts.h"
 #include "game/CurrentLevelLoop.h"
 #include "game/GameMan.h"
+#include "loop/CommandLine.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
+#include "loop/MainLoop.h"
 #include "render/NullRenderBackend.h"
 
 #include <fstream>

@@ -6,9 +6,6 @@
 // "MubDat.ini".
 #include "LevelWorld.h"
 
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
 #include "assets/Texts.h"
 #include "audio/MusicMan.h"
 #include "game/GameMan.h"
@@ -18,6 +15,9 @@
 #include "level/GameMenu.h"
 #include "level/MenuGame.h"
 #include "level/StatusLine.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
 
 #include "RecordsService.h"
 

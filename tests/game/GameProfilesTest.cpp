@@ -5,11 +5,11 @@
 // the play ticks in game levels count for the player.
 #include "LevelWorld.h"
 
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
 #include "game/GameMan.h"
 #include "game/MubDat.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
 
 #include <filesystem>
 #include <fstream>

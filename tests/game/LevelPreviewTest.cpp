@@ -6,14 +6,14 @@
 // the level again from its source.
 #include "LevelWorld.h"
 
-#include "app/GameHooks.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "assets/Font.h"
 #include "assets/TexLib.h"
 #include "assets/Texts.h"
 #include "game/GameMan.h"
 #include "game/LevelPreview.h"
+#include "loop/GameHooks.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 

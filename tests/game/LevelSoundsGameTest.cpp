@@ -4,20 +4,20 @@
 // and OpenAL's null driver: a level switched to keeps the loops its load
 // started (the bubble spouts and the rain) while the level left falls
 // silent; a placed sound attached to the gate waits for it to open.
-#include "app/GameHooks.h"
 #include "app/Log.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "app/Paths.h"
 #include "assets/Font.h"
 #include "assets/MassFile.h"
 #include "assets/TexLib.h"
-#include "audio/AlAudio.h"
 #include "audio/MusicMan.h"
 #include "audio/SoundMan.h"
+#include "audio_al/AlAudio.h"
 #include "game/GameMan.h"
 #include "gameplay/Boost.h"
 #include "level/Mechanics.h"
+#include "loop/GameHooks.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 

@@ -5,14 +5,14 @@
 // in front of the main level, and a scripted run reports where it ended.
 #include "LevelWorld.h"
 
-#include "app/CommandLine.h"
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "assets/Font.h"
 #include "game/CurrentLevelLoop.h"
 #include "game/GameMan.h"
+#include "loop/CommandLine.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 

@@ -5,20 +5,20 @@
 // the menu's track (both heard in the middle of the fade, each found in the
 // mix), and the gate run takes the same state hashes with the music
 // streaming, with no music frames and without a device.
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
 #include "app/Log.h"
 #include "app/LoopLevel.h"
 #include "app/Paths.h"
 #include "app/Random.h"
 #include "assets/MassFile.h"
 #include "assets/TexLib.h"
-#include "audio/AlAudio.h"
 #include "audio/MusicMan.h"
 #include "audio/OggDecode.h"
 #include "audio/SoundMan.h"
+#include "audio_al/AlAudio.h"
 #include "game/GameMan.h"
 #include "level/Mechanics.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
 #include "render/RenderContext.h"
 
 #include "LevelWorld.h"

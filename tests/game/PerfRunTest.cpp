@@ -3,9 +3,6 @@
 // The performance test as the main loop runs it: the shipped main level
 // plays its test run from the archive, the loop measures the frames from tick
 // 100 and hands back after tick 1000; the verdict's line lies at 39 ms.
-#include "app/GameHooks.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "app/Paths.h"
 #include "assets/Font.h"
 #include "assets/MassFile.h"
@@ -13,6 +10,9 @@
 #include "audio/MusicMan.h"
 #include "game/GameMan.h"
 #include "level/Mechanics.h"
+#include "loop/GameHooks.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 

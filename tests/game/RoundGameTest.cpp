@@ -6,9 +6,6 @@
 // with the round's points while the clock goes on; the clock alone ends the
 // round, whose result is stored as it ends; leaving through the game menu
 // stores nothing.
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
 #include "app/LoopLevel.h"
 #include "app/Paths.h"
 #include "app/Random.h"
@@ -19,6 +16,9 @@
 #include "game/MubDat.h"
 #include "game/ReplayRun.h"
 #include "level/Mechanics.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
 
 #include "LevelWorld.h"
 

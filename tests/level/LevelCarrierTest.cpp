@@ -7,8 +7,8 @@
 // player whose body they lie in.
 #include "LevelWorld.h"
 
+#include "effects/DropEmitter.h"
 #include "level/Mechanics.h"
-#include "render/DropEmitter.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>

@@ -11,9 +11,9 @@
 #include "assets/MassFile.h"
 #include "assets/PictureWrite.h"
 #include "assets/TexLib.h"
+#include "effects/DropEmitter.h"
 #include "level/Level.h"
 #include "physics/FigureFile.h"
-#include "render/DropEmitter.h"
 #include "render/RenderContext.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 // without leaving live animations.
 #include "LevelWorld.h"
 
+#include "effects/DropEmitter.h"
 #include "gameplay/FrmAnim.h"
 #include "level/LevelGroups.h"
-#include "render/DropEmitter.h"
 
 #include <string>
 #include <vector>

@@ -11,8 +11,8 @@
 #include "LevelWorld.h"
 
 #include "assets/Texts.h"
+#include "effects/DropEmitter.h"
 #include "gameplay/FrmAnim.h"
-#include "render/DropEmitter.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 

@@ -5,12 +5,12 @@
 // particle test, and drawing through the playing layer.
 #include "LevelWorld.h"
 
+#include "effects/DropEmitter.h"
+#include "effects/Rain.h"
 #include "gameplay/Water.h"
 #include "gameplay/Wind.h"
 #include "level/LevelParticles.h"
-#include "render/DropEmitter.h"
 #include "render/NullRenderBackend.h"
-#include "render/Rain.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>

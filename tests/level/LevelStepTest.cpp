@@ -10,8 +10,8 @@
 #include "app/StateHash.h"
 #include "assets/Font.h"
 #include "assets/Texts.h"
+#include "effects/DropEmitter.h"
 #include "level/Mechanics.h"
-#include "render/DropEmitter.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 

@@ -10,10 +10,10 @@
 #include "app/Ease.h"
 #include "assets/Font.h"
 #include "assets/Texts.h"
+#include "effects/DropEmitter.h"
 #include "gameplay/LevelBoosts.h"
 #include "level/GameMenu.h"
 #include "level/StatusLine.h"
-#include "render/DropEmitter.h"
 #include "render/NullRenderBackend.h"
 
 #include <cmath>

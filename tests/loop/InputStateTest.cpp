@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/InputState.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
+#include "loop/MainLoop.h"
 #include "app/Random.h"
 #include "app/SiteTrace.h"
+#include "loop/MainWindow.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 

@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CommandLine.h"
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
 #include "app/InputState.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "app/Random.h"
 #include "app/SiteTrace.h"
 #include "assets/TexLib.h"
+#include "loop/CommandLine.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
 

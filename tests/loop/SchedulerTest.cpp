@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/MainLoop.h"
+#include "loop/MainLoop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: The Rollix developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FileSave.h"
-#include "app/GameHooks.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "app/Paths.h"
 #include "assets/MassFile.h"
+#include "loop/GameHooks.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,6 @@
 // controls (stick, X for turbo, A for jump, through the default "Joy_*"
 // bindings) takes the same state hashes. The game polls the joystick after a
 // tick's play, so the pad moves one tick before the key would go down.
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "app/Paths.h"
 #include "assets/MassFile.h"
 #include "assets/TexLib.h"
@@ -17,6 +12,11 @@
 #include "game/GameMan.h"
 #include "level/GameMenu.h"
 #include "level/Mechanics.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 #include "physics/CharacterLevel.h"
 #include "platform/SdlJoystick.h"
 #include "render/NullRenderBackend.h"

@@ -6,16 +6,16 @@
 
 #include "app/FileSave.h"
 #include "app/InputState.h"
-#include "app/MainLoop.h"
-#include "app/MainWindow.h"
 #include "assets/Picture.h"
+#include "loop/MainLoop.h"
+#include "loop/MainWindow.h"
 #include "platform/GameLoop.h"
 #include "platform/GameWindow.h"
 #include "platform/GlDrivers.h"
 #include "platform/Screenshot.h"
-#include "render/GlRenderBackend.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"
+#include "render_gl/GlRenderBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 
 #include "platform/GlWindow.h"
 #include "platform/Screenshot.h"
-#include "render/DepthOrderBackend.h"
 #include "render/RenderContext.h"
+#include "render_gl/DepthOrderBackend.h"
 
 #include <functional>
 #include <string>

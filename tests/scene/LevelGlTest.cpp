@@ -7,8 +7,8 @@
 
 #include "LevelWorld.h"
 
-#include "app/MainLoop.h"
 #include "level/Mechanics.h"
+#include "loop/MainLoop.h"
 #include "platform/GlWindow.h"
 #include "render/NullRenderBackend.h"
 #include "render/RenderContext.h"

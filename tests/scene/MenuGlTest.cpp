@@ -10,11 +10,7 @@
 #include "LevelWorld.h"
 
 #include "app/Ease.h"
-#include "app/GameHooks.h"
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
 #include "app/Log.h"
-#include "app/MainLoop.h"
 #include "app/Paths.h"
 #include "assets/Font.h"
 #include "assets/MassFile.h"
@@ -23,6 +19,10 @@
 #include "level/GameMenu.h"
 #include "level/Mechanics.h"
 #include "level/StatusLine.h"
+#include "loop/GameHooks.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
+#include "loop/MainLoop.h"
 #include "platform/GlWindow.h"
 #include "platform/Screenshot.h"
 

@@ -11,7 +11,6 @@
 
 #include "FigureShapes.h"
 #include "app/Log.h"
-#include "app/MainLoop.h"
 #include "app/Paths.h"
 #include "app/Random.h"
 #include "assets/ByteStream.h"
@@ -19,6 +18,7 @@
 #include "assets/PictureWrite.h"
 #include "assets/TexLib.h"
 #include "level/RollixLooks.h"
+#include "loop/MainLoop.h"
 #include "physics/CharacterLevel.h"
 #include "physics/FigureFile.h"
 #include "physics/PhysicsSettings.h"

@@ -11,11 +11,11 @@
 
 #include "app/FileSave.h"
 #include "app/Log.h"
-#include "app/MainLoop.h"
 #include "app/Paths.h"
 #include "assets/MassFile.h"
 #include "assets/PictureWrite.h"
 #include "assets/TexLib.h"
+#include "loop/MainLoop.h"
 #include "platform/GlWindow.h"
 #include "render/RenderContext.h"
 #include "world/Layers.h"

@@ -16,7 +16,7 @@
 #include "assets/TexLib.h"
 #include "platform/GlWindow.h"
 #include "render/RenderContext.h"
-#include "render/Sky.h"
+#include "sky/Sky.h"
 
 #include <gtest/gtest.h>
 

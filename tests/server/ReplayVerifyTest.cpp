@@ -10,11 +10,11 @@
 #include "ReplayCheck.h"
 
 #include "app/GameState.h"
-#include "app/HeadlessRunner.h"
-#include "app/InputScript.h"
 #include "app/SiteTrace.h"
 #include "game/ReplayRun.h"
 #include "level/Level.h"
+#include "loop/HeadlessRunner.h"
+#include "loop/InputScript.h"
 #include "physics/Rollix.h"
 
 #include <algorithm>

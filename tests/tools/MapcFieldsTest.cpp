@@ -11,8 +11,8 @@
 #include "app/FileSave.h"
 #include "app/SiteTrace.h"
 #include "assets/ByteStream.h"
+#include "effects/DropEmitter.h"
 #include "level/LevelSource.h"
-#include "render/DropEmitter.h"
 
 #include <nlohmann/json.hpp>
 

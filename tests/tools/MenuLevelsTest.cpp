@@ -7,8 +7,8 @@
 // that leaves them.
 #include "LevelWorld.h"
 
-#include "app/InputScript.h"
 #include "gameplay/LevelBoosts.h"
+#include "loop/InputScript.h"
 
 #include <algorithm>
 #include <filesystem>

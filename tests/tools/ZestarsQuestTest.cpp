@@ -8,7 +8,7 @@
 // pins the run.
 #include "LevelWorld.h"
 
-#include "app/InputScript.h"
+#include "loop/InputScript.h"
 
 #include <filesystem>
 #include <string>

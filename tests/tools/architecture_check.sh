@@ -3,7 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The include check on a small tree of two libraries: it names every include
 # that reaches up (from a source, from an interface header, through a nested
-# folder) or that it could not follow, and nothing else.
+# folder) or that it could not follow, and nothing else. Then the configure
+# check on a project of three libraries: it names the folder two libraries
+# share and each library built from two folders.
 #
 #   architecture_check.sh SOURCE_DIR
 set -uo pipefail
@@ -36,3 +38,23 @@ for ok in 'src/low/Low.cpp' 'src/high/' 'FT_FREETYPE_H' 'low/Iface.h"'; do
 done
 [ $fail -eq 0 ] || { echo "$out"; exit 1; }
 echo "the include check names the five faults of the fixture"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+out="$(cmake -S "$root/tests/tools/data/architecture-folders" -B "$work" -DROLLIX_CMAKE_DIR="$root/cmake" 2>&1)"
+rc=$?
+if [ $rc -eq 0 ]; then
+  echo "the configure check passed libraries that share or split folders"
+  fail=1
+fi
+for line in 'low/ holds two libraries, rollix_low and rollix_mid' \
+  'rollix_mid builds sources of two folders, low/ and mid/' \
+  'rollix_high builds sources of two folders, high/one/ and high/two/'; do
+  grep -qF -- "$line" <<<"$out" || { echo "not reported: $line"; fail=1; }
+done
+if grep -q 'rollix_low builds' <<<"$out"; then
+  echo "reported rollix_low, which builds from its one folder"
+  fail=1
+fi
+[ $fail -eq 0 ] || { echo "$out"; exit 1; }
+echo "the configure check names the fixture's shared and split folders"

@@ -3,7 +3,7 @@
 #include "FigureShapes.h"
 
 #include "physics/PhysicsSettings.h"
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <cmath>
 #include <string>

@@ -4,9 +4,9 @@
 // option table --help prints, so the two never disagree.
 //
 //   rollix-manpage OUT.6
-#include "app/CommandLine.h"
 #include "app/FileSave.h"
 #include "app/Version.h"
+#include "loop/CommandLine.h"
 
 #include <cstdio>
 #include <string>

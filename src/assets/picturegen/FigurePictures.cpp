@@ -4,7 +4,7 @@
 
 #include "assets/picturegen/MenuPictures.h"
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "assets/picturegen/Primitives.h"
 
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <algorithm>
 #include <array>

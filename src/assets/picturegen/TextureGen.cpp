@@ -6,7 +6,7 @@
 #include "assets/picturegen/HudPictures.h"
 #include "assets/picturegen/Orb.h"
 #include "assets/picturegen/PictureKit.h"
-#include "physics/VecMath.h"
+#include "vecmath/VecMath.h"
 
 #include <algorithm>
 #include <array>

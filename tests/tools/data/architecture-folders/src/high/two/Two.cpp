@@ -1,0 +1,5 @@
+// SPDX-FileCopyrightText: The Rollix developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+int Two() {
+    return 0;
+}
