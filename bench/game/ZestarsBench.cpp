@@ -5,7 +5,8 @@
 // playing it with a frame after every tick drawn by OpenGL into a
 // 1024 × 768 window (llvmpipe under Xvfb; the GL benchmarks skip with no
 // display) or by the null renderer. Each reports the archive's size and the
-// process's peak memory.
+// process's peak memory. The frame of every level that ships a replay, at
+// three points of its run, in full-screen passes.
 //   xvfb-run -s "-screen 0 1280x1024x24" build/bench/rollix_bench_game
 #include "app/Ease.h"
 #include "app/InputState.h"
@@ -15,6 +16,7 @@
 #include "assets/MassFile.h"
 #include "assets/TexLib.h"
 #include "game/GameMan.h"
+#include "game/ReplayRun.h"
 #include "level/Level.h"
 #include "level/Mechanics.h"
 #include "loop/GameHooks.h"
@@ -31,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +42,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr int32_t Width = 1024, Height = 768;
@@ -252,6 +256,79 @@ void BM_ZestarsFramePasses(benchmark::State& state) {
     state.counters["passes"] = pass > 0.0 ? frame / pass : 0.0;
 }
 BENCHMARK(BM_ZestarsFramePasses)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The frame of a shipped level at a point of its shipped replay (the run
+// played back to that tick), drawn at 1024 × 768 the cheaper way again and
+// again, in full-screen passes timed as above: what the world's levels are
+// held to. Registered below for every level whose source ships a replay, at
+// ticks 100, half the run and nine tenths of it.
+void BM_LevelFramePasses(benchmark::State& state, const std::string& replay, int32_t tick) {
+    std::string error;
+    if (!GameReady(error)) return state.SkipWithError(error.c_str());
+    TGlWindow* gl = SwitchWindow(error);
+    if (!gl) return state.SkipWithError(error.c_str());
+    ResetMainLoop();
+    ResetInputState();
+    ScreenWidth = gl->DrawnWidth;
+    ScreenHeight = gl->DrawnHeight;
+    FillRandomTable();
+    Seed(100);
+    if (!LoadRunReplay(replay, error)) return state.SkipWithError(error.c_str());
+    for (int32_t i = 0; i < tick && LoopLevel; ++i) {
+        RunOneTick(*LoopLevel);
+        Seed(100);
+    }
+    if (!LoopLevel) return state.SkipWithError("the replay left no level to draw");
+    DrawFrame(*LoopLevel);
+    DrawFrame(*LoopLevel);
+    std::vector<double> frames, passes;
+    for (auto _ : state) {
+        Renderer().Finish();
+        const auto start = std::chrono::steady_clock::now();
+        DrawFrame(*LoopLevel); // ends with a Finish
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        passes.push_back(TimeFullScreenPass(true, true));
+        state.ResumeTiming();
+    }
+    const double frame = Median(frames), pass = Median(passes);
+    state.SetLabel("tick " + std::to_string(tick));
+    state.counters["frame ms"] = frame;
+    state.counters["full-screen pass ms"] = pass;
+    state.counters["passes"] = pass > 0.0 ? frame / pass : 0.0;
+}
+
+// The end tick a shipped replay's tag names (0 without a tag).
+int32_t ReplayEndTick(const std::filesystem::path& path) {
+    TReplayFile replay;
+    std::string error;
+    if (!ReadReplayFromDisk(path.string(), replay, error) || !replay.Tag()) return 0;
+    return replay.Tag()->EndTick;
+}
+
+const bool LevelFrameBenchmarks = [] {
+    const std::filesystem::path root(ROLLIX_SOURCE_DIR);
+    std::vector<std::filesystem::path> replays;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(root / "content/static/Gbvs", ec))
+        if (e.path().extension() == ".gbv" &&
+            std::filesystem::exists(root / "content/levels" / (e.path().stem().string() + ".json")))
+            replays.push_back(e.path());
+    std::sort(replays.begin(), replays.end());
+    for (const auto& r : replays) {
+        const int32_t end = ReplayEndTick(r);
+        if (end <= 200) continue;
+        for (const int32_t tick : {100, end / 2, end * 9 / 10})
+            benchmark::RegisterBenchmark(
+                ("BM_LevelFramePasses/" + r.stem().string() + "/" + std::to_string(tick)).c_str(),
+                BM_LevelFramePasses, r.string(), tick)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(2.0);
+    }
+    return true;
+}();
 
 // A level switch under GL at 1024 × 768: both captures, the loading picture
 // and the load of the target from the archive, drawn by the plain path (0)
