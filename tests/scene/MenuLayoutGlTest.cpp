@@ -219,6 +219,12 @@ std::vector<TScreen> Screens() {
                          l.ShowHelp();
                      }});
     }
+    // The magic forest's levels with their own help texts.
+    for (const std::string level : {"MagicDust 03"})
+        s.push_back({"help-" + level, level + ".map", [closed](TLevel& l) {
+                         closed(l);
+                         l.ShowHelp();
+                     }});
     for (int32_t page = 1; page <= 5; ++page)
         s.push_back({"page-" + std::to_string(page), "_Menu_.map", [closed, page](TLevel& l) {
                          closed(l);
