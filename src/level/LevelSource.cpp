@@ -276,7 +276,7 @@ const std::vector<const char*> LayerFlickerFields = {"layer", "colour2", "min", 
 const std::vector<const char*> TerrainFields = {"name",  "outline", "texture", "layer",   "collide",
                                                 "slide", "glue",    "spikes",  "maxEdge", "border"};
 const std::vector<const char*> BorderFields = {"texture", "width", "shift", "stretch"};
-const std::vector<const char*> DecorationFields = {"name", "texture", "box", "layer", "outlineStep"};
+const std::vector<const char*> DecorationFields = {"name", "texture", "box", "layer", "outlineStep", "grid"};
 const std::vector<const char*> WaterFields = {"name",   "seed",      "outline",      "top",
                                               "bottom", "bubbles",   "acid",         "spouts",
                                               "splash", "splashEnd", "acidStrength", "lightLayer"};
@@ -737,6 +737,19 @@ void ReadDecorations(const json& src, const std::string& file, TLevel& level) {
         // n-th point of it keeps a large picture to a few hundred triangles.
         o->OutlineStep = at.Integer(d, "outlineStep", 1);
         if (o->OutlineStep < 1 || o->OutlineStep > 200) at.Fail("outlineStep", "must be 1..200");
+        // The cells the picture is warped with, columns and rows (10 × 10
+        // unless given): a small picture that is never bent needs few.
+        if (d.contains("grid")) {
+            const json& g = d.at("grid");
+            const auto cells = [&](size_t k) {
+                return g.is_array() && g.size() == 2 && g[k].is_number_integer() &&
+                       g[k].get<int64_t>() >= 1 && g[k].get<int64_t>() <= MaxPatchCells;
+            };
+            if (!cells(0) || !cells(1))
+                at.Fail("grid", "expected [columns, rows], each 1.." + std::to_string(MaxPatchCells));
+            o->GridColumns = g[0].get<int32_t>();
+            o->GridRows = g[1].get<int32_t>();
+        }
         const int32_t texture = at.Texture(d, "texture")->Index;
         FrameWithBox(*o, {b[0], b[1], b[2], b[3]});
         o->SetGridTexture(texture, false);

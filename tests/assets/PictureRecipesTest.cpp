@@ -144,6 +144,8 @@ TEST_F(PictureRecipes, ABadFieldIsReportedWithItsFilePictureAndField) {
          R"(field "size": expected a whole number)"},
         {R"({"name": "A\\x.png", "draw": "gem", "size": 16, "dark": [0, 0, 0], "light": [1, 1, 1], "lihgt": 1})",
          R"(field "lihgt": not a field of this picture's primitive)"},
+        {R"({"name": "A\\x.png", "draw": "diamond", "size": 4, "dark": [0, 0, 0], "light": [1, 1, 1]})",
+         R"(field "size": expected a whole number from 16 to 1024)"},
         {R"({"name": "A\\x.png", "draw": "beetle", "frame": 7})",
          R"(field "frame": expected a whole number from 1 to 4)"},
         {R"({"name": "A\\x.png", "draw": "orb", "dark": [0, 0, 0], "light": [1, 1, 1], "sign": {"circle": [0, 0]}})",
@@ -218,6 +220,34 @@ TEST_F(PictureRecipes, AnOrbDrawsTheSignItsShapesDescribe) {
     EXPECT_LT(hole[0], 40) << "the ball is red: its blue is low";
     EXPECT_EQ(outside[3], 0);
     EXPECT_EQ(ring[3], 255);
+}
+
+// A diamond is 128 pixels square unless its recipe gives a size (a landmark
+// seen large); the cut is the same at any size: clear corners, an opaque
+// crown and pavilion, and the light facets on the upper left.
+TEST_F(PictureRecipes, ADiamondIsDrawnAtTheSizeItIsGiven) {
+    const std::string file = Write("diamonds.json", R"({"pictures": [
+        {"name": "A\\small.png", "draw": "diamond", "dark": [0.3, 0.0, 0.4], "light": [1.0, 0.8, 1.0]},
+        {"name": "A\\large.png", "draw": "diamond", "size": 512, "dark": [0.3, 0.0, 0.4], "light": [1.0, 0.8, 1.0]}]})");
+    const std::vector<TGeneratedPicture> pictures = PicturesFromRecipes({file}, {}, "the generator");
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].Width, 128);
+    EXPECT_EQ(pictures[0].Height, 128);
+    EXPECT_EQ(pictures[1].Width, 512);
+    EXPECT_EQ(pictures[1].Height, 512);
+    for (const TGeneratedPicture& p : pictures) {
+        SCOPED_TRACE(p.Name);
+        ASSERT_EQ(p.BytesPerPixel, 4);
+        // Pixels are blue, green, red, alpha, at (u, v) in the picture's units.
+        auto at = [&](float u, float v) {
+            const size_t x = size_t(u * float(p.Width)), y = size_t(v * float(p.Height));
+            return &p.Pixels[(y * size_t(p.Width) + x) * 4];
+        };
+        EXPECT_EQ(at(0.01f, 0.01f)[3], 0) << "the corner is clear";
+        EXPECT_EQ(at(0.5f, 0.4f)[3], 255) << "the crown is opaque";
+        EXPECT_EQ(at(0.5f, 0.7f)[3], 255) << "the pavilion is opaque";
+        EXPECT_GT(at(0.32f, 0.38f)[2], at(0.68f, 0.38f)[2]) << "the crown is lit from the left";
+    }
 }
 
 // A toadstool keeps its red cap and white spots unless its recipe gives the

@@ -261,6 +261,7 @@ const TFieldRow Rows[] = {
      [](const TLevel& l) { return Probed(l).Splines.at(0).StartPoint == TVec2{-950, 0}; }},
     {"decorations", "layer", "1", "TSplineObj::Layer", [](const TLevel& l) { return Probed(l).Layer == 1; }},
     {"decorations", "outlineStep", "4", "TSplineObj::OutlineStep", [](const TLevel& l) { return Probed(l).OutlineStep == 4; }},
+    {"decorations", "grid", "[2, 3]", "TSplineObj::GridColumns, GridRows", [](const TLevel& l) { return Probed(l).GridColumns == 2 && Probed(l).GridRows == 3; }},
 
     // ---- Waters and their spouts ----
     {"waters", "name", "", "(none: waters are not named)", nullptr},
@@ -855,6 +856,8 @@ const TBadField BadFields[] = {
     {"terrain", "slide", "2", R"(fields.json: terrain[3] "probe": slide: must be 0..1)"},
     {"terrain.border", "width", R"("wide")", R"(fields.json: terrain[3] "probe".border: width: expected a number)"},
     {"decorations", "outlineStep", "0", R"(fields.json: decorations[0] "probe": outlineStep: must be 1..200)"},
+    {"decorations", "grid", "[0, 3]", R"(fields.json: decorations[0] "probe": grid: expected [columns, rows], each 1..512)"},
+    {"decorations", "grid", "[2]", R"(fields.json: decorations[0] "probe": grid: expected [columns, rows], each 1..512)"},
     // Names that name nothing.
     {"boosts", "links", R"(["nope"])", R"(fields.json: boosts[1] "probe": links: no boost named "nope")"},
     {"boosts", "takeSoundSlot", R"("nope")", R"(fields.json: boosts[1] "probe": takeSoundSlot: no sound named "nope")"},

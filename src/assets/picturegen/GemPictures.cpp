@@ -64,8 +64,7 @@ TGeneratedPicture Gem(const std::string& name, int32_t size, TColour dark, TColo
 // A brilliant-cut diamond seen from the side: a flat table, a crown of
 // facets, a girdle and a pointed pavilion, each facet lit by its slope from
 // the upper left, with a sparkle on the table.
-TGeneratedPicture Diamond(const std::string& name, TColour dark, TColour light) {
-    const int32_t size = 128;
+TGeneratedPicture Diamond(const std::string& name, int32_t size, TColour dark, TColour light) {
     TCanvas c(name, size, size, 4);
     const float centre = float(size) / 2, unit = float(size) * 0.38f;
     const float tableY = -0.5f, girdleY = -0.18f, tipY = 0.9f;
@@ -120,5 +119,5 @@ TGeneratedPicture DrawGem(TRecipeFields& f) {
 }
 
 TGeneratedPicture DrawDiamond(TRecipeFields& f) {
-    return Diamond(f.Name(), f.Colour("dark"), f.Colour("light"));
+    return Diamond(f.Name(), f.Whole("size", 16, 1024, 128), f.Colour("dark"), f.Colour("light"));
 }

@@ -7,7 +7,7 @@
 #include "assets/picturegen/Recipes.h"
 
 // Gems: "gem" (a round cut from the front: size, dark, light) and "diamond"
-// (a brilliant cut from the side: dark, light).
+// (a brilliant cut from the side: dark, light, size: 128 pixels unless given).
 TGeneratedPicture DrawGem(TRecipeFields& f);
 TGeneratedPicture DrawDiamond(TRecipeFields& f);
 
