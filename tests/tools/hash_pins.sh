@@ -42,7 +42,7 @@ trim() { sed 's/^ *//;s/ *$//' <<<"$1"; }
 
 fresh="$work/fresh.txt"
 : >"$fresh"
-failed=0 n=0
+failed=0 broken=0 n=0
 while IFS= read -r line; do
   case "$line" in
     "== "*) ;;
@@ -52,7 +52,7 @@ while IFS= read -r line; do
   IFS='|' read -r level script ticks <<<"${line#== }"
   level=$(trim "$level") script=$(trim "$script") ticks=$(trim "$ticks")
   [[ "$ticks" =~ ^[0-9]+$ ]] || { echo "bad tick count in: $line"; exit 1; }
-  play "$level" "$script" "$ticks" "$work/run$n" || { failed=1; continue; }
+  play "$level" "$script" "$ticks" "$work/run$n" || { failed=1 broken=1; continue; }
   { echo "$line"; cat "$work/run$n"; } >>"$fresh"
   # The pinned block of this run: the lines after its header up to the next.
   awk -v h="$line" '$0 == h { on = 1; next } /^== / { on = 0 } on' "$pins" >"$work/pinned$n"
@@ -64,6 +64,8 @@ while IFS= read -r line; do
 done <"$pins"
 
 if [ "$update" = "--update" ]; then
+  # A run that could not play would leave the file without its block.
+  [ "$broken" -eq 0 ] || { echo "not updated: a run did not play"; exit 1; }
   { sed -n '/^#/p' "$pins"; cat "$fresh"; } >"$work/new-pins.txt"
   cp "$work/new-pins.txt" "$pins"
   echo "wrote $n runs to $pins"
