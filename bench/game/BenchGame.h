@@ -15,10 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 // The archives, texture library and game hooks of the process, set up once.
@@ -49,5 +51,22 @@ inline void ReportMemory(benchmark::State& state) {
     const auto bytes = std::filesystem::file_size(std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf", ec);
     state.counters["archive MB"] = ec ? 0.0 : double(bytes) / (1024.0 * 1024.0);
 }
+
+#ifdef ROLLIX_SOURCE_DIR
+// The shipped replays of the levels, sorted: a replay named after a level
+// source is a run of that level; the others (the performance test's run of
+// the main level) are not.
+inline std::vector<std::filesystem::path> ShippedLevelReplays() {
+    const std::filesystem::path root(ROLLIX_SOURCE_DIR);
+    std::vector<std::filesystem::path> replays;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(root / "content/static/Gbvs", ec))
+        if (e.path().extension() == ".gbv" &&
+            std::filesystem::exists(root / "content/levels" / (e.path().stem().string() + ".json")))
+            replays.push_back(e.path());
+    std::sort(replays.begin(), replays.end());
+    return replays;
+}
+#endif
 
 } // namespace

@@ -80,17 +80,7 @@ void BM_SourceReload(benchmark::State& state, const std::string& source) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::filesystem::path> replays;
-    const std::filesystem::path shipped = std::filesystem::path(ROLLIX_SOURCE_DIR) / "content/static/Gbvs";
-    std::error_code ec;
-    // A replay named after a level source is a run of that level; the others
-    // (the performance test's run of the main level) are not.
-    const std::filesystem::path sources = std::filesystem::path(ROLLIX_SOURCE_DIR) / "content/levels";
-    for (const auto& e : std::filesystem::directory_iterator(shipped, ec))
-        if (e.path().extension() == ".gbv" &&
-            std::filesystem::exists(sources / (e.path().stem().string() + ".json")))
-            replays.push_back(e.path());
-    std::sort(replays.begin(), replays.end());
+    const std::vector<std::filesystem::path> replays = ShippedLevelReplays();
     for (const auto& r : replays) {
         const std::string name = r.stem().string();
         benchmark::RegisterBenchmark(("Load/" + name).c_str(), BM_LevelLoad, name)

@@ -220,6 +220,30 @@ void PlayFade(TGlWindow& gl) {
     }
 }
 
+// The current level's frame drawn again and again (the first two frames
+// upload what they need), and between the frames one full-screen textured,
+// blended quad timed the same way (a Finish before and after): the medians
+// of both, and the frame's cost in such passes.
+void TimeFramePasses(benchmark::State& state) {
+    DrawFrame(*LoopLevel);
+    DrawFrame(*LoopLevel);
+    std::vector<double> frames, passes;
+    for (auto _ : state) {
+        Renderer().Finish();
+        const auto start = std::chrono::steady_clock::now();
+        DrawFrame(*LoopLevel); // ends with a Finish
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        passes.push_back(TimeFullScreenPass(true, true));
+        state.ResumeTiming();
+    }
+    const double frame = Median(frames), pass = Median(passes);
+    state.counters["frame ms"] = frame;
+    state.counters["full-screen pass ms"] = pass;
+    state.counters["passes"] = pass > 0.0 ? frame / pass : 0.0;
+}
+
 // The frame of tick 900 of the rolling run at 1024 × 768, drawn again and
 // again by the plain path (0) and the cheaper one (1), and between the
 // frames one full-screen textured, blended quad timed the same way (a
@@ -235,25 +259,9 @@ void BM_ZestarsFramePasses(benchmark::State& state) {
         RunOneTick(*LoopLevel);
     Seed(100);
     PlainFrames = state.range(0) == 0;
-    DrawFrame(*LoopLevel);
-    DrawFrame(*LoopLevel);
-    std::vector<double> frames, passes;
-    for (auto _ : state) {
-        Renderer().Finish();
-        const auto start = std::chrono::steady_clock::now();
-        DrawFrame(*LoopLevel); // ends with a Finish
-        frames.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        state.PauseTiming();
-        passes.push_back(TimeFullScreenPass(true, true));
-        state.ResumeTiming();
-    }
+    TimeFramePasses(state);
     PlainFrames = false;
-    const double frame = Median(frames), pass = Median(passes);
     state.SetLabel(state.range(0) == 0 ? "plain frames" : "cheaper frames");
-    state.counters["frame ms"] = frame;
-    state.counters["full-screen pass ms"] = pass;
-    state.counters["passes"] = pass > 0.0 ? frame / pass : 0.0;
 }
 BENCHMARK(BM_ZestarsFramePasses)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -279,24 +287,8 @@ void BM_LevelFramePasses(benchmark::State& state, const std::string& replay, int
         Seed(100);
     }
     if (!LoopLevel) return state.SkipWithError("the replay left no level to draw");
-    DrawFrame(*LoopLevel);
-    DrawFrame(*LoopLevel);
-    std::vector<double> frames, passes;
-    for (auto _ : state) {
-        Renderer().Finish();
-        const auto start = std::chrono::steady_clock::now();
-        DrawFrame(*LoopLevel); // ends with a Finish
-        frames.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        state.PauseTiming();
-        passes.push_back(TimeFullScreenPass(true, true));
-        state.ResumeTiming();
-    }
-    const double frame = Median(frames), pass = Median(passes);
+    TimeFramePasses(state);
     state.SetLabel("tick " + std::to_string(tick));
-    state.counters["frame ms"] = frame;
-    state.counters["full-screen pass ms"] = pass;
-    state.counters["passes"] = pass > 0.0 ? frame / pass : 0.0;
 }
 
 // The end tick a shipped replay's tag names (0 without a tag).
@@ -308,14 +300,7 @@ int32_t ReplayEndTick(const std::filesystem::path& path) {
 }
 
 const bool LevelFrameBenchmarks = [] {
-    const std::filesystem::path root(ROLLIX_SOURCE_DIR);
-    std::vector<std::filesystem::path> replays;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(root / "content/static/Gbvs", ec))
-        if (e.path().extension() == ".gbv" &&
-            std::filesystem::exists(root / "content/levels" / (e.path().stem().string() + ".json")))
-            replays.push_back(e.path());
-    std::sort(replays.begin(), replays.end());
+    const std::vector<std::filesystem::path> replays = ShippedLevelReplays();
     for (const auto& r : replays) {
         const int32_t end = ReplayEndTick(r);
         if (end <= 200) continue;

@@ -7,25 +7,17 @@
 // round, whose result is stored as it ends; leaving through the game menu
 // stores nothing.
 #include "app/LoopLevel.h"
-#include "app/Paths.h"
 #include "app/Random.h"
-#include "assets/MassFile.h"
-#include "assets/TexLib.h"
-#include "audio/MusicMan.h"
 #include "game/GameMan.h"
-#include "game/MubDat.h"
 #include "game/ReplayRun.h"
-#include "level/Mechanics.h"
-#include "loop/GameHooks.h"
 #include "loop/HeadlessRunner.h"
 #include "loop/InputScript.h"
 
-#include "LevelWorld.h"
+#include "ShippedGame.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 using namespace level_world;
 namespace fs = std::filesystem;
@@ -34,40 +26,17 @@ namespace {
 
 constexpr int32_t TwoMinutes = 12000;
 
-class RoundGameTest : public ::testing::Test {
+class RoundGameTest : public TShippedGameTest {
   protected:
+    RoundGameTest() : TShippedGameTest("rollix-rounds") {}
     void SetUp() override {
-        if (!fs::exists(std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf"))
-            GTEST_SKIP() << "the content has not been built";
-        ResetLevelGlobals();
-        InitAppDir(ROLLIX_BUILD_DIR);
-        MassFile.Create();
-        TexLib.Clear();
-        TexLib.LoadLibrary();
-        CreateMechanics();
-        AudioDeviceOpener = nullptr;
-        Dir = fs::temp_directory_path() / ("rollix-rounds-" + std::to_string(::getpid()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-        GameDataFile = (Dir / "MubDat.ini").string();
-        TGameRecords stored;
-        stored.AddPlayer(u"Ann");
-        ASSERT_TRUE(SaveGameData(stored, GameDataFile));
-        InstallGameHooks();
+        TShippedGameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         FillRandomTable();
         Seed(100);
         std::string why;
         ASSERT_TRUE(LoadRunLevel("Zestars.map", why)) << why;
         Level = CurrentLevel;
-    }
-    void TearDown() override {
-        ResetGame();
-        GameDataFile.clear();
-        TexLib.Clear();
-        MassFile.Clear();
-        ResetMechanics();
-        ResetLevelGlobals();
-        fs::remove_all(Dir);
     }
     // A round of that length started from the game menu, its help closed.
     void StartRound(int32_t length) {
@@ -101,7 +70,6 @@ class RoundGameTest : public ::testing::Test {
         return endedAt;
     }
 
-    fs::path Dir;
     TLevel* Level = nullptr;
 };
 

@@ -7,63 +7,29 @@
 // enter exactly the levels whose needs are all finished.
 #include "app/InputState.h"
 #include "app/LevelCatalogue.h"
-#include "app/Paths.h"
 #include "app/Random.h"
-#include "assets/MassFile.h"
-#include "assets/TexLib.h"
-#include "audio/MusicMan.h"
 #include "game/GameMan.h"
 #include "game/MubDat.h"
 #include "game/ReplayRun.h"
-#include "level/Mechanics.h"
-#include "loop/GameHooks.h"
 #include "loop/HeadlessRunner.h"
 #include "loop/InputScript.h"
 #include "loop/MainLoop.h"
 
-#include "LevelWorld.h"
+#include "ShippedGame.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
-#include <unistd.h>
 
 using namespace level_world;
 namespace fs = std::filesystem;
 
 namespace {
 
-class UnlockWalk : public ::testing::Test {
+class UnlockWalk : public TShippedGameTest {
   protected:
-    void SetUp() override {
-        if (!fs::exists(std::string(ROLLIX_BUILD_DIR) + "/Rollix.msf"))
-            GTEST_SKIP() << "the content has not been built";
-        ResetLevelGlobals();
-        InitAppDir(ROLLIX_BUILD_DIR);
-        MassFile.Create();
-        TexLib.Clear();
-        TexLib.LoadLibrary();
-        CreateMechanics();
-        AudioDeviceOpener = nullptr;
-        Dir = fs::temp_directory_path() / ("rollix-unlocks-" + std::to_string(::getpid()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-        GameDataFile = (Dir / "MubDat.ini").string();
-        TGameRecords stored;
-        stored.AddPlayer(u"Ann");
-        ASSERT_TRUE(SaveGameData(stored, GameDataFile));
-        InstallGameHooks();
-    }
-    void TearDown() override {
-        ResetGame();
-        GameDataFile.clear();
-        TexLib.Clear();
-        MassFile.Clear();
-        ResetMechanics();
-        ResetLevelGlobals();
-        fs::remove_all(Dir);
-    }
+    UnlockWalk() : TShippedGameTest("rollix-unlocks") {}
     // The player as stored in the data file.
     void Stored(TGameRecords& read) const {
         std::string notice;
@@ -102,8 +68,6 @@ class UnlockWalk : public ::testing::Test {
         });
         return finished;
     }
-
-    fs::path Dir;
 };
 
 // The catalogue's rule, from its data: a level is open when it needs
